@@ -1,0 +1,53 @@
+// The record a backend fills: the few operations that differ between the headless and the sdl
+// backend. Everything else of the platform layer (windows table, message queue, timers, files, store,
+// processes) is common code that calls these. Internal to src/platform.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os_clock.h"
+#include "platform/os_dialogs.h"
+#include "platform/os_window.h"
+
+struct os_window_state {
+    std::string title;  // Shift-JIS
+    os_rect rect;
+    uint32_t style;
+    bool visible;
+    bool minimised;
+};
+
+enum : uint32_t { OS_UPDATE_TITLE = 1, OS_UPDATE_RECT = 2, OS_UPDATE_VISIBLE = 4 };
+
+struct os_backend {
+    const char* name;
+    uint32_t (*time_ms)();
+    void (*sleep_ms)(uint32_t ms);
+    os_local_time (*now)();
+    // Turns pending native events into posted messages. May be null.
+    void (*collect_events)();
+    // A window was created, changed (the os_update bits say what) or destroyed.
+    bool (*window_open)(os_window window, const os_window_state& state);
+    void (*window_update)(os_window window, const os_window_state& state, uint32_t what);
+    void (*window_close)(os_window window);
+    // Fills the client size; may change state.minimised.
+    void (*window_client_size)(os_window window, os_window_state& state, int* width, int* height);
+    void (*window_to_front)(os_window window);
+    // Shows a box on the main thread.
+    os_box_answer (*message_box)(os_window owner, const char* text, const char* caption, os_box_buttons buttons,
+                                 os_box_icon icon, bool topmost);
+    std::optional<std::string> (*clipboard_get)();
+    bool (*clipboard_set)(std::string_view text);
+    void (*screen_size)(int* width, int* height);
+    // The program is ending with this code (after the clean-up steps).
+    void (*exiting)(int code);
+};
+
+// A backend calls this when another program changed the clipboard.
+void os_clipboard_changed_outside();
+
+// Installs the backend; the calling thread becomes the main thread. Replaces any earlier one and
+// forgets every window, queued message and timer.
+void os_backend_install(const os_backend* backend);
+const os_backend* os_backend_active();

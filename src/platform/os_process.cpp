@@ -1,0 +1,129 @@
+#include "platform/os_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/os_backend.h"
+#include "platform/os_files.h"
+#include "platform/sjis.h"
+
+extern char** environ;
+
+namespace {
+
+std::mutex child_lock;
+std::map<uint32_t, pid_t> children;
+uint32_t next_child = 1;
+
+std::vector<void (*)()> exit_steps;
+void (*exit_interceptor)(int) = nullptr;
+
+}  // namespace
+
+uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+    if (argv.empty() || argv[0].empty()) return 0;
+    std::vector<std::string> args;
+    for (const std::string& a : argv) args.push_back(sjis_to_utf8(a));
+    std::vector<char*> ptrs;
+    for (std::string& a : args) ptrs.push_back(a.data());
+    ptrs.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string host_cwd = cwd.empty() ? std::string() : os_host_path(cwd);
+    if (!host_cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, host_cwd.c_str());
+    pid_t pid;
+    int rc = posix_spawnp(&pid, ptrs[0], &actions, nullptr, ptrs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return 0;
+    std::lock_guard guard(child_lock);
+    uint32_t id = next_child++;
+    children[id] = pid;
+    return id;
+}
+
+std::optional<int> os_child_poll(uint32_t child) {
+    std::lock_guard guard(child_lock);
+    auto it = children.find(child);
+    if (it == children.end()) return -1;
+    int status = 0;
+    pid_t r = ::waitpid(it->second, &status, WNOHANG);
+    if (r == 0) return std::nullopt;
+    children.erase(it);
+    if (r < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+namespace {
+bool open_with_desktop(const std::string& target) {
+    uint32_t child = os_spawn({"xdg-open", target}, "");
+    return child != 0;
+}
+}  // namespace
+
+bool os_open_url(const std::string& url) {
+    if (!(url.starts_with("http://") || url.starts_with("https://"))) return false;
+    // A link is one argument; a text with control characters or blanks is not a link.
+    for (char c : url)
+        if (uint8_t(c) <= 0x20) return false;
+    return open_with_desktop(url);
+}
+
+bool os_open_document(const std::string& path) {
+    if (!os_is_file(path)) return false;
+    std::string host = os_host_path(path);
+    // "-" at the start would read as an option of the opener.
+    if (host.starts_with("-")) host = "./" + host;
+    return open_with_desktop(utf8_to_sjis(host));
+}
+
+bool os_single_instance(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir = (runtime && *runtime == '/') ? std::string(runtime) : "/tmp/brivel-" + std::to_string(::getuid());
+    dir += runtime && *runtime == '/' ? "/brivel" : "";
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return true;
+    ::chmod(dir.c_str(), 0700);
+    // The name is a window title: any text. Its bytes become hex, so it names one file in the folder.
+    std::string file = dir + "/instance-";
+    static const char hex[] = "0123456789abcdef";
+    for (char c : name) {
+        file += hex[uint8_t(c) >> 4];
+        file += hex[uint8_t(c) & 15];
+    }
+    if (file.size() > 240) file.resize(240);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open, holding the lock, until the process ends
+}
+
+void os_at_exit(void (*fn)()) { exit_steps.push_back(fn); }
+
+void os_set_exit_interceptor(void (*interceptor)(int)) { exit_interceptor = interceptor; }
+
+void os_exit(int code) {
+    // A step may itself end the program; each runs once.
+    while (!exit_steps.empty()) {
+        void (*fn)() = exit_steps.back();
+        exit_steps.pop_back();
+        fn();
+    }
+    if (const os_backend* b = os_backend_active()) b->exiting(code);
+    if (exit_interceptor) exit_interceptor(code);
+    std::fflush(nullptr);
+    std::_Exit(code & 0xFF);
+}

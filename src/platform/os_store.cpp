@@ -1,0 +1,233 @@
+// The key/value store.
+//
+// Layout under the root folder: one folder per key component, named "k_" and the component with
+// ASCII letters lowered and every byte outside [a-z0-9_-] written as %XX (so no component can be
+// "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder:
+//
+//   #brivel-store 1
+//   s<TAB>name<TAB>value        one line per value, in the order first written
+//
+// The type tag "s" marks a text value; a line of any other tag is kept but reads as missing. In names
+// and values "%", TAB, CR and LF are written as %25, %09, %0D and %0A, so no text can end a line or a
+// field early.
+#include "platform/os_store.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/os_files.h"
+#include "platform/os_files_internal.h"
+#include "platform/sjis.h"
+
+namespace {
+
+struct store_value {
+    std::string type, name, value;
+};
+struct store_key {
+    bool loaded = false;
+    std::vector<store_value> values;
+};
+
+std::recursive_mutex store_lock;
+std::string root;                       // host path, set on first use
+std::map<std::string, store_key> keys;  // by folder path
+
+const char hex[] = "0123456789ABCDEF";
+
+std::string escape_field(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
+            out += '%';
+            out += hex[uint8_t(c) >> 4];
+            out += hex[uint8_t(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string unescape_field(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int h = hex_value(s[i + 1]), l = hex_value(s[i + 2]);
+            if (h >= 0 && l >= 0) {
+                out += char(h * 16 + l);
+                i += 2;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+std::string escape_component(std::string_view c) {
+    std::string out = "k_";
+    for (char ch : c) {
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[uint8_t(ch) >> 4];
+            out += hex[uint8_t(ch) & 15];
+        }
+    }
+    return out;
+}
+
+const std::string& store_root() {
+    if (root.empty()) {
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        if (xdg && *xdg == '/') {
+            root = xdg;
+        } else {
+            const char* home = std::getenv("HOME");
+            root = std::string(home && *home ? home : "/tmp") + "/.config";
+        }
+        root += "/brivel";
+    }
+    return root;
+}
+
+// The key's folder (a host path), or empty for an empty key. Components split at "\" (whole
+// characters only); empty components are dropped.
+std::string key_folder(std::string_view key) {
+    std::string folder;
+    std::size_t start = 0;
+    auto add = [&](std::size_t end) {
+        if (end > start) folder += "/" + escape_component(key.substr(start, end - start));
+    };
+    for (std::size_t i = 0; i < key.size();) {
+        std::size_t n = sjis_char_len(key, i);
+        if (n == 1 && (key[i] == '\\' || key[i] == '/')) {
+            add(i);
+            start = i + 1;
+        }
+        i += n;
+    }
+    add(key.size());
+    if (folder.empty()) return {};
+    return store_root() + folder;
+}
+
+store_key& load_key(const std::string& folder) {
+    store_key& k = keys[folder];
+    if (k.loaded) return k;
+    k.loaded = true;
+    os_file f(std::fopen((folder + "/values.txt").c_str(), "rb"));
+    if (!f) return k;
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        std::string_view line(text.data() + pos, eol - pos);
+        pos = eol + 1;
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t t1 = line.find('\t');
+        std::size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string_view::npos) continue;
+        k.values.push_back({std::string(line.substr(0, t1)), unescape_field(line.substr(t1 + 1, t2 - t1 - 1)),
+                            unescape_field(line.substr(t2 + 1))});
+    }
+    return k;
+}
+
+bool save_key(const std::string& folder, const store_key& k, bool flush) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string text = "#brivel-store 1\n";
+    for (const store_value& v : k.values)
+        text += v.type + "\t" + escape_field(v.name) + "\t" + escape_field(v.value) + "\n";
+    return os_replace_host_file(folder + "/values.txt",
+                                std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), flush);
+}
+
+store_value* find_value(store_key& k, std::string_view name) {
+    for (store_value& v : k.values)
+        if (sjis_iequal(v.name, name)) return &v;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> os_store_read(std::string_view key, std::string_view name) {
+    std::lock_guard guard(store_lock);
+    std::string folder = key_folder(key);
+    if (folder.empty()) return std::nullopt;
+    store_value* v = find_value(load_key(folder), name);
+    if (!v || v->type != "s") return std::nullopt;
+    return v->value;
+}
+
+bool os_store_write(std::string_view key, std::string_view name, std::string_view value, bool flush) {
+    std::lock_guard guard(store_lock);
+    std::string folder = key_folder(key);
+    if (folder.empty()) return false;
+    store_key& k = load_key(folder);
+    if (store_value* v = find_value(k, name)) {
+        v->type = "s";
+        v->value = value;
+    } else {
+        k.values.push_back({"s", std::string(name), std::string(value)});
+    }
+    return save_key(folder, k, flush);
+}
+
+bool os_store_delete_value(std::string_view key, std::string_view name) {
+    std::lock_guard guard(store_lock);
+    std::string folder = key_folder(key);
+    if (folder.empty()) return false;
+    store_key& k = load_key(folder);
+    std::size_t before = k.values.size();
+    std::erase_if(k.values, [&](const store_value& v) { return sjis_iequal(v.name, name); });
+    if (k.values.size() == before) return false;
+    return save_key(folder, k, false);
+}
+
+bool os_store_delete_key(std::string_view key) {
+    std::lock_guard guard(store_lock);
+    std::string folder = key_folder(key);
+    if (folder.empty()) return false;
+    for (auto it = keys.begin(); it != keys.end();) {
+        if (it->first == folder || it->first.starts_with(folder + "/"))
+            it = keys.erase(it);
+        else
+            ++it;
+    }
+    std::error_code ec;
+    return std::filesystem::remove_all(folder, ec) > 0 && !ec;
+}
+
+std::vector<std::string> os_store_value_names(std::string_view key) {
+    std::lock_guard guard(store_lock);
+    std::vector<std::string> names;
+    std::string folder = key_folder(key);
+    if (folder.empty()) return names;
+    for (const store_value& v : load_key(folder).values)
+        if (v.type == "s") names.push_back(v.name);
+    return names;
+}
+
+void os_store_set_root(std::string_view host_folder) {
+    std::lock_guard guard(store_lock);
+    root = host_folder;
+    keys.clear();
+}

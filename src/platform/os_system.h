@@ -1,0 +1,13 @@
+// Facts about the machine.
+#pragma once
+#include <cstdint>
+
+int os_processor_count();
+// Available physical memory in bytes.
+uint64_t os_available_memory();
+// Whether the processor has MMX (always on x86-64).
+bool os_cpu_has_mmx();
+// The user's locale id; 1041 (Japanese) unless the backend knows better.
+uint32_t os_locale_id();
+// The size of the screen the main window is on, in pixels.
+void os_screen_size(int* width, int* height);

@@ -1,0 +1,99 @@
+#include "platform/os_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_control.h"
+#include "tests/support/temp_folder.h"
+
+TEST(files, components_resolve_without_regard_to_case) {
+    temp_folder t;
+    t.write("Data/Sub/BG01.png", "x");
+    EXPECT_TRUE(os_is_file(t.path() + "\\data\\SUB\\bg01.PNG"));
+    EXPECT_TRUE(os_is_folder(t.path() + "/DATA/sub"));
+    EXPECT_EQ(os_host_path(t.path() + "\\data\\sub\\bg01.png"), t.host_path() + "/Data/Sub/BG01.png");
+    // A missing tail is kept as written, so new files can be made under it.
+    EXPECT_EQ(os_host_path(t.path() + "\\data\\New\\x.txt"), t.host_path() + "/Data/New/x.txt");
+}
+
+TEST(files, shift_jis_names_map_to_utf8_on_disk) {
+    temp_folder t;
+    // "表" ends in the byte "\": it must not split the name.
+    t.write("表示.txt", "abc");
+    EXPECT_EQ(os_file_size(t.path() + "\\表示.txt"), 3u);
+    auto entries = os_list_folder(t.path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "表示.txt");
+}
+
+TEST(files, listing_is_sorted_and_flags_folders_and_hidden_entries) {
+    temp_folder t;
+    t.write("b.txt", "");
+    t.write("a/x", "");
+    t.write(".hid", "");
+    auto e = os_list_folder(t.path());
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].name, ".hid");
+    EXPECT_TRUE(e[0].hidden);
+    EXPECT_EQ(e[1].name, "a");
+    EXPECT_TRUE(e[1].is_folder);
+    EXPECT_EQ(e[2].name, "b.txt");
+    EXPECT_FALSE(e[2].is_folder);
+}
+
+TEST(files, contained_paths) {
+    struct {
+        const char* path;
+        bool contained;
+    } cases[] = {
+        {"a.png", true},   {"a\\b.png", true},     {"表\\x", true}, {"..\\x", false},
+        {"a/../x", false}, {"/etc/passwd", false}, {"\\x", false},  {"C:\\x", false},
+        {"", false},       {"a\\\\b", false},      {".", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(os_path_is_contained(c.path), c.contained);
+    }
+}
+
+TEST(files, file_times_are_windows_file_times) {
+    temp_folder t;
+    t.write("f", "");
+    // 2001-01-01 00:00:00 UTC.
+    uint64_t when = os_file_time_from_unix_ns(978307200ll * 1000000000);
+    ASSERT_TRUE(os_set_file_time(t.file("f"), when));
+    EXPECT_EQ(os_file_time(t.file("f")), when);
+    EXPECT_EQ(when, 126227808000000000ull);
+}
+
+TEST(files, replace_is_atomic_and_can_fail_cleanly) {
+    temp_folder t;
+    t.write("save.dat", "old");
+    const uint8_t fresh[] = {'n', 'e', 'w'};
+    for (int stage : {1, 2}) {
+        headless_fail_next_replace(stage);
+        EXPECT_FALSE(os_replace_file(t.file("save.dat"), fresh, true));
+        auto bytes = t.read("save.dat");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
+        EXPECT_EQ(os_list_folder(t.path()).size(), 1u) << "no temporary file is left behind";
+    }
+    EXPECT_TRUE(os_replace_file(t.file("save.dat"), fresh, false));
+    auto bytes = t.read("save.dat");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+}
+
+TEST(files, copy_keeps_the_last_write_time) {
+    temp_folder t;
+    t.write("a", "data");
+    uint64_t when = os_file_time_from_unix_ns(1000000000ll * 1000000000);
+    os_set_file_time(t.file("a"), when);
+    ASSERT_TRUE(os_copy_file(t.file("a"), t.file("b")));
+    EXPECT_EQ(os_file_time(t.file("b")), when);
+    EXPECT_EQ(os_file_size(t.file("b")), 4u);
+}
+
+TEST(files, a_folder_never_opens_as_a_file) {
+    temp_folder t;
+    t.write("d/x", "");
+    EXPECT_FALSE(os_file_open(t.file("d"), "rb"));
+    EXPECT_TRUE(os_file_open(t.file("D/X"), "rb"));
+}

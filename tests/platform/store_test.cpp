@@ -1,0 +1,68 @@
+#include "platform/os_store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+const char key[] = "Software\\BRIVEL_SYSTEM\\BRIVEL_RUNTIME";
+}
+
+TEST(store, values_persist_and_names_ignore_case) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    EXPECT_FALSE(os_store_read(key, "MusicVolume"));
+    ASSERT_TRUE(os_store_write(key, "MusicVolume", "800", false));
+    EXPECT_EQ(os_store_read("software\\brivel_system\\brivel_runtime", "musicvolume"), "800");
+    os_store_set_root(t.host_path());  // drops the cache: read back from the file
+    EXPECT_EQ(os_store_read(key, "MUSICVOLUME"), "800");
+    EXPECT_TRUE(os_store_write(key, "musicvolume", "10", true));
+    EXPECT_EQ(os_store_value_names(key), std::vector<std::string>{"MusicVolume"});
+}
+
+TEST(store, no_name_or_value_can_break_the_file) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    const std::string tricky_name = "a=b\nc\td%41";
+    const std::string tricky_value = "line1\nline2\r\n\ts\tX\tY%0A";
+    ASSERT_TRUE(os_store_write(key, tricky_name, tricky_value, false));
+    ASSERT_TRUE(os_store_write(key, "c", "plain", false));
+    os_store_set_root(t.host_path());
+    EXPECT_EQ(os_store_read(key, tricky_name), tricky_value);
+    EXPECT_EQ(os_store_read(key, "c"), "plain");
+    EXPECT_EQ(os_store_value_names(key).size(), 2u);
+}
+
+TEST(store, keys_cannot_name_a_place_outside_the_root) {
+    temp_folder t;
+    temp_folder outside;
+    os_store_set_root(t.host_path() + "/root");
+    ASSERT_TRUE(os_store_write("..\\..\\x", "v", "1", false));
+    ASSERT_TRUE(os_store_write("/etc", "v", "1", false));
+    EXPECT_TRUE(os_list_folder(t.path()).size() == 1) << "only the root folder was made";
+    EXPECT_EQ(os_store_read("..\\..\\x", "v"), "1");
+    EXPECT_FALSE(os_store_read("x", "v"));
+}
+
+TEST(store, a_value_of_another_type_reads_as_missing) {
+    temp_folder t;
+    t.write("k_software/values.txt", "#brivel-store 1\nd\tCount\t5\ns\tName\tabc\n");
+    os_store_set_root(t.host_path());
+    EXPECT_FALSE(os_store_read("Software", "Count"));
+    EXPECT_EQ(os_store_read("Software", "Name"), "abc");
+}
+
+TEST(store, deleting_a_key_removes_its_tree_only) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    os_store_write("Software\\G\\L", "a", "1", false);
+    os_store_write("Software\\G\\L\\Sub", "b", "2", false);
+    os_store_write("Software\\G\\Other", "c", "3", false);
+    EXPECT_TRUE(os_store_delete_key("software\\g\\l"));
+    EXPECT_FALSE(os_store_read("Software\\G\\L", "a"));
+    EXPECT_FALSE(os_store_read("Software\\G\\L\\Sub", "b"));
+    EXPECT_EQ(os_store_read("Software\\G\\Other", "c"), "3");
+    EXPECT_TRUE(os_store_delete_value("Software\\G\\Other", "C"));
+    EXPECT_FALSE(os_store_read("Software\\G\\Other", "c"));
+}

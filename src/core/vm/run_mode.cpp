@@ -1,0 +1,3 @@
+#include "core/vm/run_mode.h"
+
+int run_mode = 1;

@@ -79,7 +79,9 @@ std::string os_host_path(std::string_view path) {
         if (c.empty()) continue;
         std::string name = disk_name(c);
         if (resolving && c != "." && c != "..") {
-            std::string candidate = host + (need_sep ? "/" : "") + name;
+            std::string candidate = host;
+            if (need_sep) candidate += '/';
+            candidate += name;
             if (!host_exists(candidate)) {
                 std::string dir = host;
                 if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -94,8 +96,7 @@ std::string os_host_path(std::string_view path) {
         host += name;
         need_sep = true;
     }
-    if (host.empty()) host = ".";
-    return host;
+    return host.empty() ? std::string(".") : host;
 }
 
 bool os_path_is_contained(std::string_view path) {

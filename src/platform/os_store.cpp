@@ -23,6 +23,9 @@
 
 namespace {
 
+// The type tag of a text value.
+const std::string text_type = "s";
+
 struct store_value {
     std::string type, name, value;
 };
@@ -109,7 +112,9 @@ std::string key_folder(std::string_view key) {
     std::string folder;
     std::size_t start = 0;
     auto add = [&](std::size_t end) {
-        if (end > start) folder += "/" + escape_component(key.substr(start, end - start));
+        if (end <= start) return;
+        folder += '/';
+        folder += escape_component(key.substr(start, end - start));
     };
     for (std::size_t i = 0; i < key.size();) {
         std::size_t n = sjis_char_len(key, i);
@@ -173,7 +178,7 @@ std::optional<std::string> os_store_read(std::string_view key, std::string_view 
     std::string folder = key_folder(key);
     if (folder.empty()) return std::nullopt;
     store_value* v = find_value(load_key(folder), name);
-    if (!v || v->type != "s") return std::nullopt;
+    if (!v || v->type != text_type) return std::nullopt;
     return v->value;
 }
 
@@ -183,10 +188,10 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     if (folder.empty()) return false;
     store_key& k = load_key(folder);
     if (store_value* v = find_value(k, name)) {
-        v->type = "s";
+        v->type = text_type;
         v->value = value;
     } else {
-        k.values.push_back({"s", std::string(name), std::string(value)});
+        k.values.push_back({text_type, std::string(name), std::string(value)});
     }
     return save_key(folder, k, flush);
 }
@@ -222,7 +227,7 @@ std::vector<std::string> os_store_value_names(std::string_view key) {
     std::string folder = key_folder(key);
     if (folder.empty()) return names;
     for (const store_value& v : load_key(folder).values)
-        if (v.type == "s") names.push_back(v.name);
+        if (v.type == text_type) names.push_back(v.name);
     return names;
 }
 

@@ -209,7 +209,10 @@ void headless_log(std::string_view kind, std::initializer_list<std::string_view>
     std::lock_guard guard(log_lock);
     if (!log_file) return;
     std::string line(kind);
-    for (std::string_view f : fields) line += "\t" + escape_log_field(f);
+    for (std::string_view f : fields) {
+        line += '\t';
+        line += escape_log_field(f);
+    }
     line += "\n";
     std::fwrite(line.data(), 1, line.size(), log_file);
     std::fflush(log_file);

@@ -2,7 +2,7 @@
 # Fails when code outside src/platform calls what only the platform layer may call: the C library's
 # clock, random numbers, environment, exit and shell, or SDL.
 src=${1:-src}
-found=$(grep -rnE '\b(getenv|setenv|rand|srand|system|popen|clock|exit|_Exit|abort)[[:space:]]*\(|std::(getenv|rand|exit|system|chrono::system_clock)|[^_]time[[:space:]]*\([[:space:]]*(NULL|nullptr|0)?[[:space:]]*\)|std::filesystem|#[[:space:]]*include[[:space:]]*[<"](SDL|filesystem|unistd|dirent|sys/)' \
+found=$(grep -rnE '\b(getenv|setenv|rand|srand|system|popen|clock|exit|_Exit|abort)[[:space:]]*\(|std::(getenv|rand|exit|system|chrono::system_clock)\b|[^_]time[[:space:]]*\([[:space:]]*(NULL|nullptr|0)?[[:space:]]*\)|std::filesystem|#[[:space:]]*include[[:space:]]*[<"](SDL|filesystem|unistd|dirent|sys/)' \
     --include='*.cpp' --include='*.h' "$src" | grep -v "^$src/platform/" | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
 if [ -n "$found" ]; then
     echo "calls that belong to the platform layer:"

@@ -1,0 +1,204 @@
+// Turns arbitrary bytes into a script in the assembler's text form, mostly well-formed instructions
+// of every opcode with operands drawn from the input (jumps to instructions of the script, calls of
+// its own functions, a few variable names, a few built-ins of the target's own) and now and then a raw
+// byte, then runs it on the headless machine: a main thread at the entry and a second thread, for a
+// few passes of the main loop with a bounded number of steps each. Nothing the code does may crash
+// the engine or trip a sanitizer; a path that ends the program (a report answered with Cancel, the
+// frame limit) ends the run.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/files/crc.h"
+#include "core/vm/builtin.h"
+#include "core/vm/builtin_dispatch.h"
+#include "core/vm/events.h"
+#include "core/vm/interpreter.h"
+#include "core/vm/main_loop.h"
+#include "core/vm/opcodes.h"
+#include "core/vm/run_mode.h"
+#include "core/vm/script_object.h"
+#include "core/vm/thread.h"
+#include "core/vm/value_stack.h"
+#include "core/vm/variables.h"
+#include "platform/headless/headless_control.h"
+#include "tools/bvo_assembler.h"
+
+namespace {
+
+struct input {
+    const uint8_t* p;
+    std::size_t n;
+    uint8_t byte() {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+    uint32_t u32() { return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24; }
+};
+
+int fz_push(const builtin_call& call) {
+    vm_push_int(call.argc);
+    return 0;
+}
+int fz_nothing(const builtin_call&) { return 0; }
+int fz_wait(const builtin_call&) {
+    call_frame* f = current_frame;
+    if (f->wait_deadline == 0) {
+        f->wait_deadline = -1;
+        return 1;
+    }
+    f->wait_deadline = 0;
+    vm_push_string("waited");
+    return 0;
+}
+int fz_tidy(const builtin_call& call) {
+    for (int k = 0; k < call.argc; ++k) vm_pop();
+    if (!call.discard) vm_push_int(0);
+    return 0;
+}
+constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push), builtin("fz_nothing", fz_nothing),
+                                           builtin("fz_wait", fz_wait), builtin("fz_tidy", fz_tidy, true)};
+constexpr const char* builtin_names[] = {"fz_push", "fz_nothing", "fz_wait", "fz_tidy", "send_event", "call_func"};
+constexpr int function_count = 4;
+constexpr const char* type_words[] = {"int", "float", "string", "int[]", "float[]", "string[]"};
+constexpr const char* element_words[] = {"int", "float", "string"};
+constexpr const char* step_words[] = {"", " ++x", " --x", " x++", " x--"};
+constexpr const char* unary_words[] = {"", " neg", " not", " bnot"};
+constexpr const char* scope_words[] = {"system", "save", "thread"};
+
+std::string label(uint32_t k) { return "L" + std::to_string(k); }
+
+// A jump target: one of the instructions (the count is known once the script is made, so targets are
+// labels L0 ... L<limit>, with labels past the end defined at the end).
+std::string target(input& in, uint32_t limit) { return label(in.byte() % limit); }
+
+std::string var_operand(input& in, bool element) {
+    uint8_t b = in.byte(), c = in.byte();
+    std::string s;
+    if (element) s = std::string(element_words[b % 3]) + "[" + std::to_string(1 + (b >> 2) % 3) + "]";
+    else s = type_words[b % 6];
+    uint32_t scope = (b >> 4) % 4;
+    if (scope == scope_local)
+        s += " local " + std::to_string(int(c % 12) - 4);
+    else
+        s += std::string(" ") + scope_words[scope] + " v" + std::to_string(c % 6) + " hint=" + std::to_string(int(c >> 4) - 2);
+    uint8_t d = in.byte();
+    s += step_words[d % 5];
+    s += unary_words[(d >> 3) % 4];
+    if (d == 0xFF) s += " flags=" + std::to_string(in.byte() | in.byte() << 8);
+    return s;
+}
+
+std::string make_script(input& in) {
+    std::vector<std::string> lines;
+    const uint32_t max_instructions = 256;
+    uint32_t limit = 8 + in.byte() % 64;  // jump targets L0 ... L(limit - 1)
+    std::span<const opcode_info> ops = opcode_list();
+    while (in.n > 0 && lines.size() < max_instructions) {
+        uint8_t b = in.byte();
+        if (b == 0xFF) {
+            lines.push_back(".byte " + std::to_string(in.byte()));
+            continue;
+        }
+        const opcode_info& o = ops[(uint32_t(b) | uint32_t(in.byte()) << 8) % ops.size()];
+        std::string s(o.mnemonic);
+        switch (o.layout) {
+        case operand_layout::none: break;
+        case operand_layout::u32: s += " " + std::to_string(int32_t(int8_t(in.byte()))); break;
+        case operand_layout::f32: {
+            char bits[16];
+            std::snprintf(bits, sizeof bits, " 0x%08X", in.u32());
+            s += bits;
+            break;
+        }
+        case operand_layout::i16: s += " " + std::to_string(in.byte()); break;
+        case operand_layout::rel: s += " " + target(in, limit); break;
+        case operand_layout::var: s += " " + var_operand(in, o.mnemonic.find("elem") != std::string_view::npos); break;
+        case operand_layout::types:
+            for (int k = in.byte() % 4; k > 0; --k) s += std::string(" ") + type_words[in.byte() % 6];
+            break;
+        case operand_layout::bytes: {
+            s += " bytes";
+            for (int k = in.byte() % 6; k > 0; --k) s += " " + std::to_string(in.byte());
+            s += " 0";
+            break;
+        }
+        case operand_layout::call: {
+            uint8_t f = in.byte();
+            s += " $f" + std::to_string(f % function_count) + "@FZ " + std::to_string(in.byte() % 4);
+            if (f >= 0xF0) s += " cache=" + std::to_string(in.u32());
+            break;
+        }
+        case operand_layout::builtin: {
+            uint8_t k = in.byte();
+            s += k < 0xF0 ? std::string(" ") + builtin_names[k % 6] : " #" + std::to_string(in.u32());
+            s += " " + std::to_string(in.byte() % 4);
+            break;
+        }
+        case operand_layout::table:
+            for (int k = 1 + in.byte() % 4; k > 0; --k) s += " " + target(in, limit);
+            break;
+        }
+        lines.push_back(s);
+    }
+    std::string text = ".entry L0\n";
+    for (int k = 0; k < function_count; ++k)
+        text += ".function $f" + std::to_string(k) + "@FZ " + label(k * lines.size() / function_count) + "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) text += label(uint32_t(i)) + ": " + lines[i] + "\n";
+    for (uint32_t i = uint32_t(lines.size()); i < limit || i < function_count; ++i) text += label(i) + ":\n";
+    text += " ret\n";
+    return text;
+}
+
+void clean() {
+    set_current_thread(nullptr);
+    while (thread* t = thread_list_head()) thread_free(t);
+    event_clear_all();
+    script_objects_clear();
+    var_table_free(system_vars);
+    var_table_free(save_vars);
+    main_loop_state_clear();
+    thread_ids_reset();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    headless_install();
+    headless_intercept_exit();
+    builtin_register_table(fuzz_builtins);
+    builtin_register_table(event_builtins());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    input in{data, size};
+    std::string source = make_script(in);
+    bvo_assembly a = bvo_assemble(source);
+    if (!a.ok) __builtin_trap();  // the generator writes only what the assembler takes
+
+    headless_reset();
+    run_mode = 1;
+    headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
+    var_table_create(system_vars, var_table_initial_capacity);
+    save_vars_reset();
+    try {
+        script_object* o = script_object_load_bytes("fuzz", a.file);
+        if (!o) __builtin_trap();
+        thread* main = thread_alloc(0);
+        set_current_thread(main);
+        main->frames[0].ip = script_entry_address(o);
+        if (thread* other = thread_alloc(-1)) other->frames[0].ip = lookup_function(crc32_str("$f1@FZ"));
+        for (int pass = 0; pass < 8; ++pass) {
+            vm_step_budget = 4000;
+            headless_advance(5);
+            if (script_main_loop_pass()) break;
+        }
+    } catch (const headless_exit&) {
+    }
+    clean();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "core/vm/builtin_dispatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/diag/report_error.h"
+#include "core/vm/main_loop.h"
+#include "core/vm/script_object.h"
+#include "core/vm/thread.h"
+#include "core/vm/value_stack.h"
+
+namespace {
+
+// Every registered built-in, sorted by id.
+std::vector<builtin_entry> index_by_id;
+
+bool id_less(const builtin_entry& e, uint32_t id) { return e.id < id; }
+
+}  // namespace
+
+void builtin_register_table(std::span<const builtin_entry> table) {
+    for (const builtin_entry& e : table) {
+        auto it = std::lower_bound(index_by_id.begin(), index_by_id.end(), e.id, id_less);
+        if (it != index_by_id.end() && it->id == e.id) continue;  // the first registration stays
+        index_by_id.insert(it, e);
+    }
+}
+
+const builtin_entry* builtin_find(uint32_t id) {
+    auto it = std::lower_bound(index_by_id.begin(), index_by_id.end(), id, id_less);
+    return it != index_by_id.end() && it->id == id ? &*it : nullptr;
+}
+
+std::size_t builtin_count() { return index_by_id.size(); }
+const builtin_entry& builtin_at(std::size_t index) { return index_by_id[index]; }
+void builtin_index_clear() { index_by_id.clear(); }
+
+void builtin_pop_args(uint32_t first, uint32_t end, bool discard) {
+    value_slot* s = vm_current_stack.stack->slots;
+    uint32_t& sp = *vm_current_stack.sp;
+    if (discard) {
+        for (uint32_t i = end; i > first; --i) value_release(&s[i - 1]);
+        sp = first;
+        return;
+    }
+    if (end <= first) {
+        sp = first;
+        vm_push_int(0);
+        return;
+    }
+    value_slot result = s[end - 1];
+    for (uint32_t i = end - 1; i > first; --i) value_release(&s[i - 1]);
+    s[first] = result;
+    sp = first + 1;
+}
+
+void builtin_invoke(uint32_t id, int32_t argc, bool discard) {
+    call_frame* caller = current_frame;
+    if (argc < 0) argc = 0;
+    if (uint32_t(argc) > caller->sp) argc = int32_t(caller->sp);
+    uint32_t first = caller->sp - uint32_t(argc);
+    const builtin_entry* e = builtin_find(id);
+    if (!e) {
+        report_error("組み込み関数[%08X]は定義されていません", id);
+        vm_push_int(0);
+        builtin_pop_args(first, caller->sp, discard);
+        return;
+    }
+    int waits = e->fn(builtin_call{argc, discard});
+    if (e->self_tidying) return;
+    // Only self-tidying handlers push frames; a handler that left its frame anyway tidies nothing.
+    if (current_frame != caller) return;
+    if (waits) {
+        while (caller->sp > first + uint32_t(argc)) vm_pop();
+        caller->ip -= builtin_call_length;
+        set_stop_code(stop_rerun);
+        return;
+    }
+    if (caller->sp < first) first = caller->sp;
+    if (caller->sp <= first + uint32_t(argc)) vm_push_int(0);
+    builtin_pop_args(first, caller->sp, discard);
+}
+
+void builtin_dispatch(bool discard) {
+    call_frame* f = current_frame;
+    const code_range* r = code_locate(f->ip);
+    if (!r || r->size - (f->ip - r->start) < 6) {
+        report_error("コード位置[%08X]の命令を実行できません", f->ip);
+        return;
+    }
+    const uint8_t* p = r->bytes.data() + (f->ip - r->start);
+    uint32_t id = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    int32_t argc = int16_t(uint16_t(p[4] | p[5] << 8));
+    f->ip += 6;
+    builtin_invoke(id, argc, discard);
+}

@@ -1,0 +1,56 @@
+// Script-level tests of skipping, read marks and the system built-ins: the script fixture with the
+// skip, read-mark and system tables registered and their hooks installed, settings read from a game
+// folder of the test's own and the save base folder in a fresh temporary folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "core/builtins/general_builtins.h"
+#include "core/builtins/system_builtins.h"
+#include "core/config/registry.h"
+#include "core/config/settings.h"
+#include "core/diag/debug_log.h"
+#include "core/diag/report_error.h"
+#include "core/files/vfs.h"
+#include "core/vm/read_marks.h"
+#include "core/vm/skip_state.h"
+#include "platform/headless/headless_control.h"
+#include "tests/core/vm/script_fixture.h"
+#include "tests/support/temp_folder.h"
+
+class run_control_test : public script_test {
+protected:
+    void SetUp() override {
+        script_test::SetUp();
+        reset();
+        set_save_base_folder(saves.path());
+        core_system_builtins_register();
+    }
+    void TearDown() override {
+        script_test::TearDown();
+        reset();
+        set_save_base_folder("");
+    }
+    static void reset() {
+        vm_hooks_reset();
+        skip_hooks_reset();
+        skip_state_clear_all();
+        system_builtin_hooks_reset();
+        general_builtin_hooks_reset();
+        report_error_services.skip_off = nullptr;
+        script_object_set_marks_provider(nullptr);
+        read_marks_clear();
+        registry_clear();
+        env_clear();
+        vfs_clear();
+    }
+    // Settings of the test's own, read from a settings file in a fresh game folder.
+    void settings(std::string_view text) {
+        vfs_set_base_folder(game.path());
+        game.write("brivel.env", text);
+        env_clear();
+        env_load("brivel.env");
+    }
+    temp_folder game, saves;
+};

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Plays the demo headless and checks what it logged: the window title first, the greeting box that
+# the start event's handler shows, and the debug-log entry of the hello script with its call chain.
+# The demo then waits until the program is ended: the run ends at the clock limit with exit code 0,
+# and the orderly end writes the read marks.
+set -eu
+brivel=$1
+game=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R "$game"/. "$work"
+cd "$work"
+rm -f debugout.log
+BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 BRIVEL_HEADLESS_ANSWERS=ok,cancel \
+    BRIVEL_HEADLESS_LOG="$work/headless.log" "$brivel" || true
+cat headless.log
+fail() { echo "$1"; exit 1; }
+head -n 1 headless.log | grep -qx "title	ＢＲＩＶＥＬ　デモ" || fail "no title line first"
+grep "^box	" headless.log | head -n 1 | grep -qx "box	ok	ＢＲＩＶＥＬ　デモ	ようこそ、ＢＲＩＶＥＬへ。 	ok" ||
+    fail "no greeting box first"
+tail -n 1 headless.log | grep -qx "exit	0" || fail "no orderly exit last"
+[ "$(grep -c "^box	" headless.log)" = 1 ] || fail "more boxes than the greeting"
+[ -s savedata/brivel_readmark.bvd ] || fail "no read-mark file"
+# The debug log of the development run, stamped with the headless clock's date.
+iconv -f CP932 -t UTF-8 debugout.log | head -n 4 > log.txt
+cat > expected.txt <<END
+260101_0000 hello 3 
+hello.bvs(6)
+start.bvs(28)
+-------------------
+END
+diff expected.txt log.txt || fail "the debug log differs"

@@ -83,7 +83,8 @@ void remove_where(Pred pred) {
 std::vector<value_slot> take_top(int n) {
     uint32_t& sp = *vm_current_stack.sp;
     if (n < 0) n = 0;
-    if (uint32_t(n) >= sp) n = int(sp) - 1;  // entry 0 is never an argument
+    if (sp == 0) n = 0;
+    else if (uint32_t(n) >= sp) n = int(sp) - 1;  // entry 0 is never an argument
     const value_slot* first = vm_current_stack.stack->slots + (sp - uint32_t(n));
     std::vector<value_slot> taken(first, first + n);
     sp -= uint32_t(n);

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_backend.h"
+#include "platform/os_system.h"
 
 namespace {
 std::string init_error;
@@ -16,6 +17,7 @@ std::string init_error;
 #endif
 
 bool os_init() {
+    os_keep_freed_memory();
     const char* which = std::getenv("BRIVEL_PLATFORM");
     if (which && std::strcmp(which, "headless") == 0) {
         if (!headless_install_from_environment()) {

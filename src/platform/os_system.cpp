@@ -1,6 +1,7 @@
 #include "platform/os_system.h"
 
 #include <cpuid.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
@@ -41,3 +42,8 @@ bool os_cpu_has_mmx() {
 uint32_t os_locale_id() { return 1041; }
 
 void os_screen_size(int* width, int* height) { os_backend_active()->screen_size(width, height); }
+
+void os_keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 25);
+}

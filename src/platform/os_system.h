@@ -11,3 +11,8 @@ bool os_cpu_has_mmx();
 uint32_t os_locale_id();
 // The size of the screen the main window is on, in pixels.
 void os_screen_size(int* width, int* height);
+
+// Keeps memory the program frees for its own later allocations instead of handing it back to the
+// system at once: the engine frees and makes pictures of the same sizes all the time, and fresh
+// memory costs a page fault per 4 KiB. Called once at start-up.
+void os_keep_freed_memory();

@@ -109,6 +109,7 @@ void h_screen_size(int* w, int* h) {
 }
 
 void h_exiting(int code) {
+    headless_present_exiting();
     headless_log("exit", {std::to_string(code)});
     std::lock_guard guard(log_lock);
     if (log_file) std::fflush(log_file);
@@ -139,6 +140,7 @@ void throw_exit(int code) { throw headless_exit{code}; }
 void headless_install() {
     state = headless_state{};
     os_backend_install(&headless_backend);
+    headless_present_reset();
 }
 
 bool headless_install_from_environment() {
@@ -173,6 +175,7 @@ void headless_reset() {
     state = headless_state{};
     state.limit = limit;
     os_backend_install(&headless_backend);
+    headless_present_reset();
 }
 
 void headless_set_time(uint32_t ms) { state.clock = ms; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/os_dialogs.h"
+#include "platform/os_present.h"
 
 constexpr uint32_t headless_start_ms = 1u << 24;
 
@@ -70,3 +71,68 @@ void headless_intercept_exit();
 void headless_log(std::string_view kind, std::initializer_list<std::string_view> utf8_fields);
 // The screenshot file named by BRIVEL_HEADLESS_SCREENSHOT, empty when none.
 const std::string& headless_screenshot_path();
+
+// ---- The screen (os_present.h) ----
+//
+// Every window has a framebuffer of its client size that paints draw into and the accelerated path
+// presents into; it keeps its pixels until the next reset, and at exit the one presented last is
+// written to BRIVEL_HEADLESS_SCREENSHOT as PNG. The accelerated path stretches bilinearly. The display
+// lists the modes below until a test sets others; full screen only records its mode.
+
+// 0x00RRGGBB pixels, row by row from the top.
+struct headless_image {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int32_t x, int32_t y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+// The window's framebuffer (empty when nothing was drawn into it since the reset).
+headless_image headless_window_pixels(os_window window);
+// Writes the image as an 8-bit RGB PNG file (a host path). False when it cannot be written.
+bool headless_write_png(const headless_image& image, const std::string& path);
+
+// What was presented since the reset (or headless_present_record_clear).
+struct headless_present_record {
+    int paints = 0;                      // paints that drew something
+    int blits = 0;                       // software copies
+    int fills = 0;                       // software fills
+    int presents = 0;                    // accelerated presents
+    std::vector<os_rect> paint_regions;  // the clip rectangles of each paint, in order
+    std::vector<os_rect> uploads;        // rectangles uploaded to the texture, in order
+    std::vector<os_rect> present_destinations;
+};
+const headless_present_record& headless_present_log();
+void headless_present_record_clear();
+
+// Failures of the accelerated path: opening fails while set; the next present reports a lost device;
+// the next reset fails.
+void headless_accel_fail_open(bool fail);
+void headless_accel_lose_next_present();
+void headless_accel_fail_next_reset();
+// The texture of the accelerated path (empty while the path is closed).
+headless_image headless_accel_texture();
+
+// The display's modes and its desktop mode. Default: 640x480, 800x600, 1024x768, 1280x720, 1280x1024,
+// 1366x768, 1600x900 and 1920x1080 at 32 bits, 60 Hz, each also at 16 bits; the desktop 1920x1080x32.
+void headless_set_display_modes(std::vector<os_display_mode> modes, os_display_mode desktop);
+// Entering full screen fails while set.
+void headless_fail_fullscreen(bool fail);
+// Every full-screen change in order: the mode entered (the desktop's for a desktop full screen), or
+// none for a leave.
+const std::vector<std::optional<os_display_mode>>& headless_fullscreen_changes();
+bool headless_screensaver_inhibited();
+
+// Default metrics: caption 22, menu 20, border 1, sizing frame 4.
+void headless_set_frame_metrics(os_frame_metrics metrics);
+struct headless_window_facts {
+    int32_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+    bool topmost = false;
+    int restores = 0;
+};
+headless_window_facts headless_window_facts_of(os_window window);
+
+// The screenshot file of this run, as if BRIVEL_HEADLESS_SCREENSHOT named it (until the next reset).
+void headless_set_screenshot_path(const std::string& path);
+
+// Called by the backend itself: reset with the rest, and the screenshot at exit.
+void headless_present_reset();
+void headless_present_exiting();

@@ -43,6 +43,10 @@
 //   default answer.
 // - Clipboard: SDL's text, converted between UTF-8 and Shift-JIS (lossy: "?" for what has no form).
 // - Screen size: the desktop display mode of the main window's display (display 0 without one).
+// - Presentation, display modes and full screen: sdl_present.cpp. While a window is in full screen
+//   its rectangle places its client area in a virtual display of the chosen mode's size: rectangle
+//   changes do not move the SDL window, SDL's size changes are not posted, the client size is the
+//   rectangle's and mouse positions are mapped into the client area.
 #include <SDL.h>
 
 #include <algorithm>
@@ -57,6 +61,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sjis.h"
 
 // Defined in os_clipboard.cpp.
@@ -141,7 +146,8 @@ void s_window_update(os_window window, const os_window_state& s, uint32_t what) 
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
     if (what & OS_UPDATE_TITLE) SDL_SetWindowTitle(w, sjis_to_utf8(s.title).c_str());
-    if (what & OS_UPDATE_RECT) {
+    // In full screen the rectangle places the client area in the virtual display (sdl_present.cpp).
+    if ((what & OS_UPDATE_RECT) && !sdl_present_fullscreen_owns(window)) {
         SDL_SetWindowPosition(w, s.rect.left, s.rect.top);
         SDL_SetWindowSize(w, std::max(1, s.rect.width()), std::max(1, s.rect.height()));
     }
@@ -156,6 +162,7 @@ void s_window_update(os_window window, const os_window_state& s, uint32_t what) 
 void s_window_close(os_window window) {
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
+    sdl_present_window_closing(window);
     windows_by_sdl_id.erase(SDL_GetWindowID(w));
     windows.erase(window);
     if (drop_window == window) drop_window = 0;
@@ -166,7 +173,12 @@ void s_window_client_size(os_window window, os_window_state& s, int* width, int*
     *width = *height = 0;
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
-    SDL_GetWindowSize(w, width, height);
+    if (sdl_present_fullscreen_owns(window)) {
+        *width = std::max(0, s.rect.width());
+        *height = std::max(0, s.rect.height());
+    } else {
+        SDL_GetWindowSize(w, width, height);
+    }
     s.minimised = (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
@@ -211,18 +223,21 @@ void on_window_event(const SDL_WindowEvent& e) {
     os_window w = target_of(e.windowID);
     SDL_Window* sw = sdl_window_handle(w);
     if (e.windowID == 0 || !sw) return;
+    // In full screen the client size is the rectangle's; SDL's size is the display's.
+    bool own_size = sdl_present_fullscreen_owns(w);
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE: post(w, OS_MSG_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED: os_window_invalidate(w); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (own_size) break;
             post(w, OS_MSG_SIZE, (SDL_GetWindowFlags(sw) & SDL_WINDOW_MAXIMIZED) ? size_maximised : size_restored,
                  os_make_point(e.data1, e.data2));
             break;
         case SDL_WINDOWEVENT_MINIMIZED: post_size(w, sw, size_minimised); break;
         case SDL_WINDOWEVENT_MAXIMIZED: post_size(w, sw, size_maximised); break;
         case SDL_WINDOWEVENT_RESTORED:
-            post_size(w, sw, size_restored);
+            if (!own_size) post_size(w, sw, size_restored);
             os_window_invalidate(w);
             break;
         case SDL_WINDOWEVENT_MOVED: post(w, OS_MSG_MOVE, 0, os_make_point(e.data1, e.data2)); break;
@@ -279,20 +294,24 @@ void on_mouse_button(const SDL_MouseButtonEvent& e) {
         mouse_buttons &= ~mk;
     // Clicks 1, 3, 5 ... start a pair; 2, 4 ... finish one.
     bool dbl = down && e.clicks >= 2 && e.clicks % 2 == 0;
+    int x = e.x, y = e.y;
+    sdl_present_map_mouse(w, &x, &y);
     uint32_t id = 0;
     switch (e.button) {
         case SDL_BUTTON_LEFT: id = down ? (dbl ? OS_MSG_LBUTTONDBLCLK : OS_MSG_LBUTTONDOWN) : OS_MSG_LBUTTONUP; break;
         case SDL_BUTTON_RIGHT: id = down ? (dbl ? OS_MSG_RBUTTONDBLCLK : OS_MSG_RBUTTONDOWN) : OS_MSG_RBUTTONUP; break;
         default: id = down ? (dbl ? OS_MSG_MBUTTONDBLCLK : OS_MSG_MBUTTONDOWN) : OS_MSG_MBUTTONUP; break;
     }
-    post(w, id, mouse_flags(), os_make_point(e.x, e.y));
+    post(w, id, mouse_flags(), os_make_point(x, y));
 }
 
 void on_mouse_motion(const SDL_MouseMotionEvent& e) {
     os_window w = target_of(e.windowID);
     if (w == 0) return;
     mouse_buttons = mk_of_motion_state(e.state);
-    post(w, OS_MSG_MOUSEMOVE, mouse_flags(), os_make_point(e.x, e.y));
+    int x = e.x, y = e.y;
+    sdl_present_map_mouse(w, &x, &y);
+    post(w, OS_MSG_MOUSEMOVE, mouse_flags(), os_make_point(x, y));
 }
 
 void on_wheel(const SDL_MouseWheelEvent& e) {
@@ -301,7 +320,9 @@ void on_wheel(const SDL_MouseWheelEvent& e) {
     if (w == 0 || notches == 0) return;
     int delta = std::clamp(notches * 120, -32768, 32767);
     uintptr_t wp = (uintptr_t(uint16_t(int16_t(delta))) << 16) | mouse_flags();
-    post(w, OS_MSG_MOUSEWHEEL, wp, os_make_point(e.mouseX, e.mouseY));
+    int x = e.mouseX, y = e.mouseY;
+    sdl_present_map_mouse(w, &x, &y);
+    post(w, OS_MSG_MOUSEWHEEL, wp, os_make_point(x, y));
 }
 
 std::string dropped_name(const char* utf8) {
@@ -358,6 +379,7 @@ void s_collect_events() {
             case SDL_DROPFILE:
             case SDL_DROPTEXT:
             case SDL_DROPCOMPLETE: on_drop(e.drop); break;
+            case SDL_RENDER_DEVICE_RESET: sdl_present_device_lost(); break;
             case SDL_CLIPBOARDUPDATE:
                 os_clipboard_changed_outside();
                 post(main_window(), OS_MSG_CLIPBOARDUPDATE, 0, 0);
@@ -495,6 +517,9 @@ bool sdl_backend_install(std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surface of the software path is the desktop's own framebuffer, never a renderer of
+    // SDL's, so the accelerated path can have the window's renderer to itself.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = SDL_GetError();
         return false;
@@ -510,5 +535,6 @@ bool sdl_backend_install(std::string* error) {
     os_drop_clear();
     clock_start = monotonic_ms();
     os_backend_install(&sdl_backend);
+    sdl_present_install();
     return true;
 }

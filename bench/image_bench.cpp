@@ -1,0 +1,193 @@
+// Image loading against the libraries' own decoders on the same files: our PNG loading (data source,
+// libpng row by row, the page, the 32-bit conversion) against libpng's simplified read to BGRA, and
+// our JPEG loading against libjpeg-turbo decoding straight to BGRX. Both sides read the same file
+// from disk each time. The table at the end gives each pair as a ratio.
+//
+//   image_bench [benchmark options]
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <malloc.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "core/files/vfs.h"
+#include "graphics/image/image_cache.h"
+#include "graphics/page/page.h"
+#include "platform/headless/headless_control.h"
+#include "platform/os_files.h"
+#include "platform/os_system.h"
+#include "tools/image_writer.h"
+
+namespace {
+
+constexpr int width = 1920, height = 1080;
+
+// Game art: smooth gradients, flat shapes with hard edges, a little grain.
+std::vector<uint8_t> artwork(int channels) {
+    std::vector<uint8_t> s(std::size_t(width) * height * channels);
+    uint32_t grain = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &s[(std::size_t(y) * width + x) * channels];
+            grain = grain * 1103515245 + 12345;
+            int noise = int(grain >> 28) - 8;
+            int dx = x - 900, dy = y - 500;
+            bool disc = dx * dx + dy * dy < 300 * 300;
+            int r = disc ? 240 : x * 255 / width, g = disc ? 200 : y * 255 / height, b = disc ? 180 : 128;
+            p[0] = uint8_t(std::clamp(r + noise, 0, 255));
+            p[1] = uint8_t(std::clamp(g + noise, 0, 255));
+            p[2] = uint8_t(std::clamp(b + noise, 0, 255));
+            if (channels == 4) p[3] = disc ? 255 : uint8_t(x * 255 / width);
+        }
+    return s;
+}
+
+std::string folder;
+
+std::string host_file(const std::string& name) { return folder + "/data/" + name; }
+
+std::string twin_name(const std::string& name) { return "twin_" + name; }
+
+void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    for (const std::string& file : {name, twin_name(name)})
+        std::ofstream(host_file(file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void make_files() {
+    folder = (std::filesystem::temp_directory_path() / "brivel-image-bench").string();
+    std::filesystem::create_directories(folder + "/data");
+    png_picture rgb;
+    rgb.width = width;
+    rgb.height = height;
+    rgb.samples = artwork(3);
+    write_file("rgb.png", write_png(rgb));
+    png_picture rgba = rgb;
+    rgba.colour_type = 6;
+    rgba.samples = artwork(4);
+    write_file("rgba.png", write_png(rgba));
+    write_file("photo.jpg", write_jpeg(width, height, 3, rgb.samples, 90));
+    os_set_current_folder(folder);
+    add_source_set("data", false);
+}
+
+// Loads alternate between the file and its twin (the same bytes under another name), so the
+// loaders' one-entry caches never answer and each load replaces the previous image, as in a game.
+void ours(benchmark::State& state, const char* name) {
+    const std::string names[2] = {name, twin_name(name)};
+    int turn = 0;
+    for (auto _ : state) {
+        page* p = load_image_page(names[turn ^= 1]);
+        if (!p) state.SkipWithError("no page");
+        benchmark::DoNotOptimize(p);
+        page_free(p, 1);
+    }
+}
+
+void libpng_simplified(benchmark::State& state, const char* name) {
+    std::string path = host_file(name);
+    for (auto _ : state) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) state.SkipWithError("libpng");
+        image.format = PNG_FORMAT_BGRA;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[PNG_IMAGE_SIZE(image)]);
+        if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) state.SkipWithError("libpng");
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+void libjpeg_turbo(benchmark::State& state, const char* name) {
+    std::string path = host_file(name);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr error{};
+        cinfo.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, f);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&cinfo);
+        std::size_t stride = std::size_t(cinfo.output_width) * 4;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * cinfo.output_height]);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+// ---- the ratio table ----------------------------------------------------------------------------
+
+// Keeps each benchmark's real time per iteration, the least over repetitions.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                auto [it, fresh] = times_.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
+            }
+    }
+    // "file/ours" against "file/library".
+    void print_ratios() const {
+        std::printf("\n%-16s %12s %12s %8s\n", "ours / lib (ms)", "ours", "library", "ratio");
+        for (const auto& [name, time] : times_) {
+            // Names are "file/side/real_time".
+            const std::size_t slash = name.find('/');
+            if (slash == std::string::npos || name.compare(slash + 1, 5, "ours/") != 0) continue;
+            auto peer = times_.find(name.substr(0, slash) + "/library" + name.substr(slash + 5));
+            if (peer == times_.end()) continue;
+            std::printf("%-16s %12.2f %12.2f %8.2f\n", name.substr(0, slash).c_str(), time, peer->second,
+                        time / peer->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+void add_pair(const std::string& file, auto ours_fn, auto peer_fn) {
+    benchmark::RegisterBenchmark((file + "/ours").c_str(), ours_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((file + "/library").c_str(), peer_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As in the program: freed pictures stay with the process for the next load.
+    os_keep_freed_memory();
+    headless_install();
+    make_files();
+    using S = benchmark::State;
+    add_pair(
+        "rgb.png", [](S& s) { ours(s, "rgb.png"); }, [](S& s) { libpng_simplified(s, "rgb.png"); });
+    add_pair(
+        "rgba.png", [](S& s) { ours(s, "rgba.png"); }, [](S& s) { libpng_simplified(s, "rgba.png"); });
+    add_pair(
+        "photo.jpg", [](S& s) { ours(s, "photo.jpg"); }, [](S& s) { libjpeg_turbo(s, "photo.jpg"); });
+
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

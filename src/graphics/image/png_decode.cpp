@@ -1,0 +1,272 @@
+// PNG decoding through libpng.
+//
+// The reader takes 8-bit images of every colour type but 16-bit and sub-byte depths:
+//
+//   colour type       bytes per pixel  colour                 transparency
+//   0 grey            1                grey, grey, grey       tRNS: 255 where the pixel equals its grey
+//   2 RGB             3                blue, green, red       tRNS: 255 where the pixel equals its colour
+//   3 palette         1                palette entry          tRNS: 255 - alpha below its entry count, else 0
+//   4 grey + alpha    2                grey, grey, grey       255 - alpha
+//   6 RGBA            4                blue, green, red       255 - alpha
+//
+// Rows are read one at a time with png_read_row. Adam7 images are read pass by pass, each pass as
+// libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
+// place in the image.
+//
+// libpng reports a damaged file by a long jump to the read structure's jump buffer. The function
+// holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
+// fills lives in the job record of its caller, so the jump skips nothing that needs cleaning up.
+#include "graphics/image/png_decode.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+// Adam7: the first row and column of each pass and their steps.
+constexpr std::array<int, 7> pass_row_start{0, 0, 4, 0, 2, 0, 1};
+constexpr std::array<int, 7> pass_row_step{8, 8, 8, 4, 4, 2, 2};
+constexpr std::array<int, 7> pass_col_start{0, 4, 0, 2, 0, 1, 0};
+constexpr std::array<int, 7> pass_col_step{8, 8, 4, 4, 2, 2, 1};
+
+constexpr int64_t pass_count(int64_t size, int start, int step) {
+    return size > start ? (size - start + step - 1) / step : 0;
+}
+
+// A zlib stream expands at most 1032 times, so an image needs at least its row bytes / 1032 of
+// file; a header that claims more than the file can hold is damaged. This keeps a small damaged file
+// from making the reader set aside memory for a huge image.
+constexpr uint64_t max_inflate_ratio = 1100;
+constexpr uint64_t inflate_slack = 1 << 16;
+
+struct png_job {
+    const image_source* source;
+    const image_target* target;
+    png_decoded* out;
+    bool header_only;
+    std::vector<uint8_t> row;
+    // Conversion tables of palette images.
+    std::array<uint32_t, 256> palette{};  // blue, green, red of each index in the low three bytes
+    std::array<uint8_t, 256> palette_clear{};
+    bool has_trns = false;
+    uint8_t trns_grey = 0, trns_blue = 0, trns_green = 0, trns_red = 0;
+    int colour_type = 0;
+    char message[200] = {};
+};
+
+void on_error(png_structp png, png_const_charp text) {
+    auto* job = static_cast<png_job*>(png_get_error_ptr(png));
+    std::strncpy(job->message, text ? text : "", sizeof job->message - 1);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep bytes, size_t count) {
+    auto* job = static_cast<png_job*>(png_get_io_ptr(png));
+    if (job->source->read(job->source->context, bytes, count) != count) png_error(png, "unexpected end of file");
+}
+
+// Stores colour v (blue, green, red in the low three bytes) of pixel x. While a row is converted
+// left to right, pixel x's fourth byte may spill into pixel x + 1, which is written next.
+inline void put_bgr(uint8_t* c, int64_t x, uint32_t v, bool spill) {
+    if (spill) {
+        std::memcpy(c + 3 * x, &v, 4);
+    } else {
+        c[3 * x] = uint8_t(v);
+        c[3 * x + 1] = uint8_t(v >> 8);
+        c[3 * x + 2] = uint8_t(v >> 16);
+    }
+}
+
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y. Whole
+// rows (step 1) take the faster stores.
+void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, int64_t step, int64_t y) {
+    decoded_image& colour = job.out->colour;
+    decoded_image& clear = job.out->transparency;
+    uint8_t* c = colour.row(y);
+    uint8_t* t = clear.bits ? clear.row(y) : nullptr;
+    const bool whole = step == 1;
+    switch (job.colour_type) {
+        case PNG_COLOR_TYPE_PALETTE:
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                uint8_t index = from[i];
+                put_bgr(c, x, job.palette[index], whole && i + 1 < count);
+                if (t) t[x] = job.palette_clear[index];
+            }
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            if (whole) {
+                std::memcpy(c + 3 * x0, from, std::size_t(3 * count));
+            } else {
+                for (int64_t i = 0, x = x0; i < count; ++i, x += step) std::memcpy(c + 3 * x, from + 3 * i, 3);
+            }
+            if (t) {
+                for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                    const uint8_t* p = from + 3 * i;
+                    t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
+                }
+            }
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                uint32_t v = load32(from + 4 * i);
+                put_bgr(c, x, v, whole && i + 1 < count);
+                t[x] = uint8_t(255 - (v >> 24));
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY:
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                put_bgr(c, x, uint32_t(from[i]) * 0x010101u, whole && i + 1 < count);
+                if (t) t[x] = from[i] == job.trns_grey ? 255 : 0;
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                put_bgr(c, x, uint32_t(from[2 * i]) * 0x010101u, whole && i + 1 < count);
+                t[x] = uint8_t(255 - from[2 * i + 1]);
+            }
+            break;
+    }
+}
+
+TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
+    if (setjmp(png_jmpbuf(png))) return TPngResult::library_error;
+
+    png_set_read_fn(png, &job, on_read);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour_type = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour_type, &interlace, nullptr, nullptr);
+    png_decoded& out = *job.out;
+    out.width = int32_t(width);
+    out.height = int32_t(height);
+    job.colour_type = colour_type;
+
+    int channels = 0;
+    switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+        case PNG_COLOR_TYPE_RGB: channels = 3; break;
+        case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+        case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+        default: return TPngResult::colour_type;
+    }
+    if (depth != 8) return TPngResult::bit_depth;
+    if (!image_size_allowed(width, height)) {
+        std::strcpy(job.message, "image size beyond the limits");
+        return TPngResult::library_error;
+    }
+    if (job.header_only) {
+        out.colour_record = colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA ||
+                            colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
+        out.transparency_record = colour_type != PNG_COLOR_TYPE_RGB;
+        return TPngResult::success;
+    }
+    if (interlace != PNG_INTERLACE_NONE && interlace != PNG_INTERLACE_ADAM7) return TPngResult::interlace;
+    uint64_t row_bytes = uint64_t(width) * uint64_t(channels);
+    if (uint64_t(height) * (row_bytes + 1) > max_inflate_ratio * job.source->size + inflate_slack) {
+        std::strcpy(job.message, "image data larger than the file can hold");
+        return TPngResult::library_error;
+    }
+
+    png_set_bgr(png);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &entries, &count) && entries) {
+            for (int i = 0; i < count && i < 256; ++i)
+                job.palette[i] =
+                    uint32_t(entries[i].blue) | uint32_t(entries[i].green) << 8 | uint32_t(entries[i].red) << 16;
+        }
+    }
+    png_bytep trns_alpha = nullptr;
+    int trns_count = 0;
+    png_color_16p trns_colour = nullptr;
+    job.has_trns = png_get_tRNS(png, info, &trns_alpha, &trns_count, &trns_colour) != 0;
+    if (job.has_trns) {
+        if (colour_type == PNG_COLOR_TYPE_PALETTE && trns_alpha) {
+            for (int i = 0; i < trns_count && i < 256; ++i) job.palette_clear[i] = uint8_t(255 - trns_alpha[i]);
+        } else if (trns_colour) {
+            job.trns_grey = uint8_t(trns_colour->gray);
+            job.trns_blue = uint8_t(trns_colour->blue);
+            job.trns_green = uint8_t(trns_colour->green);
+            job.trns_red = uint8_t(trns_colour->red);
+        }
+    }
+
+    bool alpha = colour_type == PNG_COLOR_TYPE_RGB_ALPHA || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (!decoded_image_make(out.colour, int32_t(width), int32_t(height), 24, job.target) ||
+        ((job.has_trns || alpha) &&
+         !decoded_image_make(out.transparency, int32_t(width), int32_t(height), 8, job.target))) {
+        std::strcpy(job.message, "no memory for the image");
+        return TPngResult::library_error;
+    }
+    if (out.transparency) decoded_image_grey_palette(out.transparency);
+    // libpng copies whole rows of the image width, Adam7 passes included.
+    job.row.resize(std::size_t(row_bytes));
+
+    if (interlace == PNG_INTERLACE_NONE) {
+        // Colour rows that need no conversion are read straight into place.
+        bool direct = colour_type == PNG_COLOR_TYPE_RGB && !out.transparency.bits;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (direct) {
+                png_read_row(png, out.colour.row(y), nullptr);
+            } else {
+                png_read_row(png, job.row.data(), nullptr);
+                convert_row(job, job.row.data(), width, 0, 1, y);
+            }
+        }
+        return TPngResult::success;
+    }
+    for (int pass = 0; pass < 7; ++pass) {
+        int64_t rows = pass_count(height, pass_row_start[pass], pass_row_step[pass]);
+        int64_t cols = pass_count(width, pass_col_start[pass], pass_col_step[pass]);
+        if (rows == 0 || cols == 0) continue;
+        for (int64_t j = 0; j < rows; ++j) {
+            png_read_row(png, job.row.data(), nullptr);
+            convert_row(job, job.row.data(), cols, pass_col_start[pass], pass_col_step[pass],
+                        pass_row_start[pass] + j * pass_row_step[pass]);
+        }
+    }
+    return TPngResult::success;
+}
+
+}  // namespace
+
+png_decoded png_decode(const image_source& source, bool header_only, const image_target* target) {
+    png_decoded out;
+    png_job job;
+    job.source = &source;
+    job.target = target;
+    job.out = &out;
+    job.header_only = header_only;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
+    if (!png) {
+        out.code = TPngResult::read_struct_failed;
+        return out;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        out.code = TPngResult::info_struct_failed;
+        return out;
+    }
+    out.code = decode_steps(png, info, job);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (out.code != TPngResult::success) {
+        out.colour = decoded_image{};
+        out.transparency = decoded_image{};
+        out.message = job.message;
+    }
+    return out;
+}

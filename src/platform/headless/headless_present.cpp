@@ -1,0 +1,295 @@
+// The headless backend's screen: framebuffers in memory that paints and the accelerated path draw
+// into, a list of display modes, recorded full-screen changes and window commands, and the PNG
+// screenshot written at exit.
+#include <png.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/headless/headless_control.h"
+#include "platform/os_present_backend.h"
+
+namespace {
+
+struct present_state {
+    std::map<os_window, headless_image> framebuffers;
+    os_window last_presented = 0;
+    headless_present_record record;
+    // The accelerated path.
+    os_window accel_window = 0;
+    headless_image texture;
+    bool accel_fail_open = false, accel_lose_next = false, accel_fail_reset = false;
+    // Display and windows.
+    std::vector<os_display_mode> modes;
+    os_display_mode desktop{};
+    bool fail_fullscreen = false;
+    std::vector<std::optional<os_display_mode>> fullscreen_changes;
+    bool screensaver_inhibited = false;
+    os_frame_metrics metrics{22, 20, 1, 4};
+    std::map<os_window, headless_window_facts> facts;
+    std::optional<std::string> screenshot_path;  // a test's, in place of the environment's
+};
+
+present_state pstate;
+
+std::vector<os_display_mode> default_modes() {
+    std::vector<os_display_mode> modes;
+    const int sizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720},
+                            {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
+    for (auto& s : sizes) {
+        modes.push_back({s[0], s[1], 32, 60});
+        modes.push_back({s[0], s[1], 16, 60});
+    }
+    return modes;
+}
+
+uint32_t pixel_of(const os_pixels& px, int32_t x, int32_t y) {
+    const uint8_t* p = px.data + std::ptrdiff_t(y) * px.pitch + std::ptrdiff_t(x) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// The window's framebuffer at its client size; a size change keeps the pixels that still fit and makes
+// the rest black.
+headless_image& framebuffer(os_window window) {
+    int w = 0, h = 0;
+    os_window_client_size(window, &w, &h);
+    w = std::max(0, w);
+    h = std::max(0, h);
+    headless_image& fb = pstate.framebuffers[window];
+    if (fb.width != w || fb.height != h) {
+        headless_image next{w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
+        for (int32_t y = 0; y < std::min(h, fb.height); ++y)
+            for (int32_t x = 0; x < std::min(w, fb.width); ++x) next.pixels[std::size_t(y) * w + x] = fb.at(x, y);
+        fb = std::move(next);
+    }
+    return fb;
+}
+
+void put(headless_image& fb, int32_t x, int32_t y, uint32_t rgb) { fb.pixels[std::size_t(y) * fb.width + x] = rgb; }
+
+// ---- Software path ----
+
+void h_paint_begin(os_window window) { framebuffer(window); }
+
+void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
+    headless_image& fb = framebuffer(window);
+    int64_t sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
+    for (const os_rect& c : clip) {
+        for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y) {
+            int32_t sy = int32_t(sr.top + (y - dr.top) * sh / dh);
+            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, fb.width); ++x) {
+                int32_t sx = int32_t(sr.left + (x - dr.left) * sw / dw);
+                put(fb, x, y, pixel_of(src, sx, sy));
+            }
+        }
+    }
+    ++pstate.record.blits;
+}
+
+void h_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
+    headless_image& fb = framebuffer(window);
+    for (const os_rect& c : clip)
+        for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y)
+            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, fb.width); ++x) put(fb, x, y, rgb);
+    ++pstate.record.fills;
+}
+
+void h_paint_end(os_window window, std::span<const os_rect> clip) {
+    ++pstate.record.paints;
+    pstate.record.paint_regions.insert(pstate.record.paint_regions.end(), clip.begin(), clip.end());
+    pstate.last_presented = window;
+}
+
+// ---- Accelerated path ----
+
+bool h_accel_open(os_window window, int32_t w, int32_t h) {
+    if (pstate.accel_fail_open) return false;
+    pstate.accel_window = window;
+    pstate.texture = {w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
+    return true;
+}
+
+bool h_accel_reset(int32_t w, int32_t h) {
+    if (pstate.accel_fail_reset) {
+        pstate.accel_fail_reset = false;
+        return false;
+    }
+    pstate.texture = {w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
+    return true;
+}
+
+void h_accel_upload(const os_pixels& src, os_rect r) {
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) put(pstate.texture, x, y, pixel_of(src, x, y));
+    pstate.record.uploads.push_back(r);
+}
+
+// One channel of the linear stretch: the texel positions of a destination pixel's centre in 16.16.
+struct tap {
+    int32_t i0, i1;
+    uint32_t f;  // weight of i1 in 0 .. 256
+};
+
+tap tap_of(int64_t d, int64_t dst_len, int64_t src_len) {
+    int64_t pos = ((2 * d + 1) * src_len * 65536) / (2 * dst_len) - 32768;
+    if (pos < 0) pos = 0;
+    int32_t i0 = int32_t(std::min<int64_t>(pos >> 16, src_len - 1));
+    int32_t i1 = int32_t(std::min<int64_t>(i0 + 1, src_len - 1));
+    return {i0, i1, uint32_t((pos >> 8) & 255)};
+}
+
+uint32_t mix(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+        out |= ((ca * (256 - f) + cb * f + 128) >> 8) << shift;
+    }
+    return out;
+}
+
+bool h_accel_present(os_rect d) {
+    if (pstate.accel_lose_next) {
+        pstate.accel_lose_next = false;
+        return false;
+    }
+    headless_image& fb = framebuffer(pstate.accel_window);
+    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+    const headless_image& t = pstate.texture;
+    int64_t dw = d.width(), dh = d.height();
+    if (dw > 0 && dh > 0 && t.width > 0 && t.height > 0) {
+        for (int32_t y = std::max(d.top, 0); y < std::min(d.bottom, fb.height); ++y) {
+            tap ty = tap_of(y - d.top, dh, t.height);
+            for (int32_t x = std::max(d.left, 0); x < std::min(d.right, fb.width); ++x) {
+                tap tx = tap_of(x - d.left, dw, t.width);
+                uint32_t top = mix(t.at(tx.i0, ty.i0), t.at(tx.i1, ty.i0), tx.f);
+                uint32_t bottom = mix(t.at(tx.i0, ty.i1), t.at(tx.i1, ty.i1), tx.f);
+                put(fb, x, y, mix(top, bottom, ty.f));
+            }
+        }
+    }
+    ++pstate.record.presents;
+    pstate.record.present_destinations.push_back(d);
+    pstate.last_presented = pstate.accel_window;
+    return true;
+}
+
+void h_accel_close() {
+    pstate.accel_window = 0;
+    pstate.texture = {};
+}
+
+// ---- Display modes, windows ----
+
+std::vector<os_display_mode> h_display_modes() { return pstate.modes; }
+os_display_mode h_desktop_mode() { return pstate.desktop; }
+
+bool h_fullscreen_enter(os_window, const os_display_mode* mode) {
+    if (pstate.fail_fullscreen) return false;
+    pstate.fullscreen_changes.push_back(mode ? *mode : pstate.desktop);
+    return true;
+}
+
+bool h_fullscreen_leave(os_window) {
+    pstate.fullscreen_changes.push_back(std::nullopt);
+    return true;
+}
+
+void h_screensaver_inhibit(bool on) { pstate.screensaver_inhibited = on; }
+os_frame_metrics h_frame_metrics() { return pstate.metrics; }
+
+void h_set_size_limits(os_window window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
+    headless_window_facts& f = pstate.facts[window];
+    f.min_width = min_w;
+    f.min_height = min_h;
+    f.max_width = max_w;
+    f.max_height = max_h;
+}
+
+void h_restore(os_window window) { ++pstate.facts[window].restores; }
+void h_set_topmost(os_window window, bool on) { pstate.facts[window].topmost = on; }
+
+const os_present_backend headless_present_backend = {
+    h_paint_begin,
+    h_blit,
+    h_fill,
+    h_paint_end,
+    h_accel_open,
+    h_accel_reset,
+    h_accel_upload,
+    h_accel_present,
+    h_accel_close,
+    h_display_modes,
+    h_desktop_mode,
+    h_fullscreen_enter,
+    h_fullscreen_leave,
+    h_screensaver_inhibit,
+    h_frame_metrics,
+    h_set_size_limits,
+    h_restore,
+    h_set_topmost,
+};
+
+}  // namespace
+
+headless_image headless_window_pixels(os_window window) {
+    auto it = pstate.framebuffers.find(window);
+    return it == pstate.framebuffers.end() ? headless_image{} : it->second;
+}
+
+bool headless_write_png(const headless_image& image, const std::string& path) {
+    if (image.width < 1 || image.height < 1) return false;
+    std::vector<uint8_t> rgb(std::size_t(image.width) * std::size_t(image.height) * 3);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        uint32_t p = image.pixels[i];
+        rgb[i * 3] = uint8_t(p >> 16);
+        rgb[i * 3 + 1] = uint8_t(p >> 8);
+        rgb[i * 3 + 2] = uint8_t(p);
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGB;
+    bool ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), image.width * 3, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
+}
+
+const headless_present_record& headless_present_log() { return pstate.record; }
+void headless_present_record_clear() { pstate.record = {}; }
+
+void headless_accel_fail_open(bool fail) { pstate.accel_fail_open = fail; }
+void headless_accel_lose_next_present() { pstate.accel_lose_next = true; }
+void headless_accel_fail_next_reset() { pstate.accel_fail_reset = true; }
+headless_image headless_accel_texture() { return pstate.texture; }
+
+void headless_set_display_modes(std::vector<os_display_mode> modes, os_display_mode desktop) {
+    pstate.modes = std::move(modes);
+    pstate.desktop = desktop;
+}
+
+void headless_fail_fullscreen(bool fail) { pstate.fail_fullscreen = fail; }
+const std::vector<std::optional<os_display_mode>>& headless_fullscreen_changes() { return pstate.fullscreen_changes; }
+bool headless_screensaver_inhibited() { return pstate.screensaver_inhibited; }
+void headless_set_frame_metrics(os_frame_metrics metrics) { pstate.metrics = metrics; }
+
+headless_window_facts headless_window_facts_of(os_window window) {
+    auto it = pstate.facts.find(window);
+    return it == pstate.facts.end() ? headless_window_facts{} : it->second;
+}
+
+void headless_present_reset() {
+    pstate = present_state{};
+    pstate.modes = default_modes();
+    pstate.desktop = {1920, 1080, 32, 60};
+    os_present_install(&headless_present_backend);
+}
+
+void headless_set_screenshot_path(const std::string& path) { pstate.screenshot_path = path; }
+
+void headless_present_exiting() {
+    const std::string& path = pstate.screenshot_path ? *pstate.screenshot_path : headless_screenshot_path();
+    if (path.empty() || pstate.last_presented == 0) return;
+    auto it = pstate.framebuffers.find(pstate.last_presented);
+    if (it != pstate.framebuffers.end()) headless_write_png(it->second, path);
+}

@@ -2,7 +2,8 @@
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
-; calls the hello script with an argument, and waits until the program is ended.
+; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen and
+; waits until the program is ended.
 .lines 40
 .entry main
 
@@ -23,6 +24,7 @@
 
 main:
     line 24
+    locals int
     pushs "ようこそ、ＢＲＩＶＥＬへ。"
     pushs "greeting"
     builtin_pop send_event 2
@@ -30,6 +32,14 @@ main:
     push 3
     pushs "hello"
     builtin_pop call 2
+    line 30
+    pushs "demo_logo"
+    builtin sprite_create_file 1
+    set_pop int local 0
+    push 80
+    push 120
+    load int local 0
+    builtin_pop sprite_move 3
     line 32
     push -1
     builtin_pop wait 1

@@ -24,10 +24,13 @@
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
+#include "graphics/sprite/sprite.h"
+#include "mahjong/mahjong_builtins.h"
 #include "platform/os_files.h"
 #include "platform/os_init.h"
 #include "platform/os_process.h"
 #include "platform/os_window.h"
+#include "shell/app/graphics_startup.h"
 
 namespace {
 
@@ -154,6 +157,7 @@ void choose_script() {
             vm_push_int(after_load);
             event_send(start_event, 3, false);
             int result = script_main_loop();
+            dirty_tile_grid_release_screen_hold();
             main_loop_hooks.movie_close();
             if (result != stop_load) break;
             script_state_reset();
@@ -176,13 +180,16 @@ int main() {
     register_data_sets();
     vfs_load_object_key();
     open_window();
+    graphics_startup();
     builtin_register_table(event_builtins());
     core_general_builtins_register();
     core_system_builtins_register();
+    builtin_register_table(mahjong_builtins());
 
     os_at_exit(write_read_marks);
 
     script_state_reset();
     run_init();
+    graphics_keep_init_state();
     run_cycle();
 }

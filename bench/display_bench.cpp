@@ -14,6 +14,7 @@ extern "C" {
 #include <random>
 #include <string>
 
+#include "min_time_reporter.h"
 #include "graphics/display/screen_present.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_scale.h"
@@ -80,32 +81,21 @@ void swscale_frame(benchmark::State& state, frame_case c) {
     sws_freeContext(ctx);
 }
 
-// Shows the usual table and keeps each benchmark's least real time over repetitions.
-class ratio_reporter : public benchmark::ConsoleReporter {
+// Ours against libswscale, case by case.
+class ratio_reporter : public min_time_reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto [it, fresh] = times_.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
-            }
-    }
     // "case/ours.../real_time" against "case/swscale/real_time".
     void print_ratios() const {
         std::printf("\n%-36s %10s %10s %7s\n", "ours / libswscale (us per frame)", "ours", "swscale", "ratio");
-        for (const auto& [name, time] : times_) {
+        for (const auto& [name, time] : times()) {
             const size_t slash = name.find('/');
             if (name.compare(slash + 1, 4, "ours") != 0) continue;
-            auto peer = times_.find(name.substr(0, slash) + "/swscale/real_time");
-            if (peer == times_.end()) continue;
+            auto peer = times().find(name.substr(0, slash) + "/swscale/real_time");
+            if (peer == times().end()) continue;
             std::printf("%-36s %10.1f %10.1f %7.2f\n", name.substr(0, name.rfind('/')).c_str(), time, peer->second,
                         time / peer->second);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 void add(const std::string& name, auto fn) {

@@ -20,6 +20,7 @@
 
 #include <jpeglib.h>
 
+#include "min_time_reporter.h"
 #include "core/files/vfs.h"
 #include "graphics/image/image_cache.h"
 #include "graphics/page/page.h"
@@ -134,33 +135,22 @@ void libjpeg_turbo(benchmark::State& state, const char* name) {
 
 // ---- the ratio table ----------------------------------------------------------------------------
 
-// Keeps each benchmark's real time per iteration, the least over repetitions.
-class ratio_reporter : public benchmark::ConsoleReporter {
+// Ours against the library's own decode, file by file.
+class ratio_reporter : public min_time_reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto [it, fresh] = times_.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
-            }
-    }
     // "file/ours" against "file/library".
     void print_ratios() const {
         std::printf("\n%-16s %12s %12s %8s\n", "ours / lib (ms)", "ours", "library", "ratio");
-        for (const auto& [name, time] : times_) {
+        for (const auto& [name, time] : times()) {
             // Names are "file/side/real_time".
             const std::size_t slash = name.find('/');
             if (slash == std::string::npos || name.compare(slash + 1, 5, "ours/") != 0) continue;
-            auto peer = times_.find(name.substr(0, slash) + "/library" + name.substr(slash + 5));
-            if (peer == times_.end()) continue;
+            auto peer = times().find(name.substr(0, slash) + "/library" + name.substr(slash + 5));
+            if (peer == times().end()) continue;
             std::printf("%-16s %12.2f %12.2f %8.2f\n", name.substr(0, slash).c_str(), time, peer->second,
                         time / peer->second);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 void add_pair(const std::string& file, auto ours_fn, auto peer_fn) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "min_time_reporter.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_ops.h"
 #include "graphics/page/page_scale.h"
@@ -184,35 +185,23 @@ void pixman_scale(benchmark::State& state, scale_case c, pixman_filter_t filter)
 
 // ---- the ratio table ----------------------------------------------------------------------------
 
-// Shows the usual console table and keeps each benchmark's real time per iteration, the least over
-// repetitions (--benchmark_repetitions), which other work on the machine can only raise.
-class ratio_reporter : public benchmark::ConsoleReporter {
+// Ours against pixman, variant by variant.
+class ratio_reporter : public min_time_reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto [it, fresh] = times_.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
-            }
-    }
     // "group/ours.../real_time" against "group/pixman/real_time".
     void print_ratios() const {
         std::printf("\n%-28s %12s %12s %8s\n", "ours / pixman (us)", "ours", "pixman", "ratio");
-        for (const auto& [name, time] : times_) {
+        for (const auto& [name, time] : times()) {
             const size_t slash = name.find('/');
             if (slash == std::string::npos || name.compare(slash + 1, 4, "ours") != 0) continue;
             const size_t end = name.find('/', slash + 1);
             const std::string variant = name.substr(0, end);
             auto peer =
-                times_.find(name.substr(0, slash) + "/pixman" + (end == std::string::npos ? "" : name.substr(end)));
-            if (peer == times_.end()) continue;
+                times().find(name.substr(0, slash) + "/pixman" + (end == std::string::npos ? "" : name.substr(end)));
+            if (peer == times().end()) continue;
             std::printf("%-28s %12.1f %12.1f %8.2f\n", variant.c_str(), time, peer->second, time / peer->second);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 void add_pair(const std::string& group, const std::string& variant, auto fn) {

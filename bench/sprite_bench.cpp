@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "min_time_reporter.h"
 #include "core/config/settings.h"
 #include "core/vm/main_loop.h"
 #include "graphics/display/screen_present.h"
@@ -207,20 +208,12 @@ void ours_transformed(benchmark::State& state, int32_t w, int32_t h, int n) {
     set_pixels(state, s);
 }
 
-// Keeps the least real time per iteration of each benchmark (over --benchmark_repetitions).
-class ratio_reporter : public benchmark::ConsoleReporter {
+// The full redraw against pixman, and the small sprite against the full redraw.
+class ratio_reporter : public min_time_reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                auto [it, fresh] = times_.try_emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
-            }
-    }
     double time(const std::string& name) const {
-        auto it = times_.find(name + "/real_time");
-        return it == times_.end() ? 0 : it->second;
+        auto it = times().find(name + "/real_time");
+        return it == times().end() ? 0 : it->second;
     }
     void print_summary(const std::vector<std::string>& full) const {
         std::printf("\n%-24s %12s %12s %8s\n", "full redraw (us)", "ours", "pixman", "ratio");
@@ -235,9 +228,6 @@ public:
             if (small > 0 && whole > 0) std::printf("%-24s %12.1f %12.1f %7.1fx\n", size, small, whole, whole / small);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 void add(const std::string& name, auto fn) {

@@ -24,6 +24,7 @@
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
+#include "tests/core/script_machine_reset.h"
 #include "tests/support/temp_folder.h"
 
 // An argument: an int, a float, a text, or a value slot pushed as it is (its reference handed over).
@@ -37,10 +38,7 @@ class builtin_test : public testing::Test {
 protected:
     void SetUp() override {
         clean();
-        var_table_create(system_vars, var_table_initial_capacity);
-        save_vars_reset();
-        main = thread_alloc(0);
-        set_current_thread(main);
+        main = script_machine_start();
         core_general_builtins_register();
         set_save_base_folder(logs.path());
     }
@@ -49,17 +47,7 @@ protected:
         set_save_base_folder("");
     }
     static void clean() {
-        set_current_thread(nullptr);
-        while (thread* t = thread_list_head()) thread_free(t);
-        event_clear_all();
-        script_objects_clear();
-        builtin_index_clear();
-        vm_hooks_reset();
-        main_loop_hooks_reset();
-        main_loop_state_clear();
-        thread_ids_reset();
-        var_table_free(system_vars);
-        var_table_free(save_vars);
+        script_machine_clear();
         general_builtin_hooks_reset();
         text_files_close_all();
         registry_clear();
@@ -68,7 +56,6 @@ protected:
         last_foreign_window = 0;
         drop_accept_flag = 0;
         dropped_path.clear();
-        run_mode = 1;
     }
 
     // A development run whose next n error boxes are answered with Retry.

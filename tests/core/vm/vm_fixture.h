@@ -18,34 +18,18 @@
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
+#include "tests/core/script_machine_reset.h"
 #include "tools/bvo_assembler.h"
 
 class vm_fixture : public testing::Test {
 protected:
     void SetUp() override {
         clean();
-        var_table_create(system_vars, var_table_initial_capacity);
-        save_vars_reset();
-        main = thread_alloc(0);
-        set_current_thread(main);
+        main = script_machine_start();
     }
     void TearDown() override { clean(); }
 
-    static void clean() {
-        set_current_thread(nullptr);
-        while (thread* t = thread_list_head()) thread_free(t);
-        event_clear_all();
-        script_objects_clear();
-        builtin_index_clear();
-        vm_hooks_reset();
-        main_loop_hooks_reset();
-        main_loop_state_clear();
-        thread_ids_reset();
-        var_table_free(system_vars);
-        var_table_free(save_vars);
-        script_object_set_marks_provider(nullptr);
-        run_mode = 1;
-    }
+    static void clean() { script_machine_clear(); }
 
     // Assembles a source and loads it as the named object; the test fails when either step does.
     script_object* load(std::string_view source, std::string_view name = "test") {

@@ -1,0 +1,36 @@
+// A clean script machine between tests: no threads, script objects, registrations, built-in tables or
+// variable tables, every hook of the machine at its default, a packaged run.
+#pragma once
+#include "core/vm/builtin_dispatch.h"
+#include "core/vm/events.h"
+#include "core/vm/interpreter.h"
+#include "core/vm/main_loop.h"
+#include "core/vm/run_mode.h"
+#include "core/vm/script_object.h"
+#include "core/vm/thread.h"
+#include "core/vm/variables.h"
+
+inline void script_machine_clear() {
+    set_current_thread(nullptr);
+    while (thread* t = thread_list_head()) thread_free(t);
+    event_clear_all();
+    script_objects_clear();
+    builtin_index_clear();
+    vm_hooks_reset();
+    main_loop_hooks_reset();
+    main_loop_state_clear();
+    thread_ids_reset();
+    var_table_free(system_vars);
+    var_table_free(save_vars);
+    script_object_set_marks_provider(nullptr);
+    run_mode = 1;
+}
+
+// Empty system and save tables and a main thread, made current.
+inline thread* script_machine_start() {
+    var_table_create(system_vars, var_table_initial_capacity);
+    save_vars_reset();
+    thread* main = thread_alloc(0);
+    set_current_thread(main);
+    return main;
+}

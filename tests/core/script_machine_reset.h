@@ -1,5 +1,5 @@
 // A clean script machine between tests: no threads, script objects, registrations, built-in tables or
-// variable tables, every hook of the machine at its default, a packaged run.
+// variable tables, no skipping, every hook of the machine at its fallback, a packaged run.
 #pragma once
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/events.h"
@@ -7,6 +7,7 @@
 #include "core/vm/main_loop.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
 #include "core/vm/variables.h"
 
@@ -16,8 +17,12 @@ inline void script_machine_clear() {
     event_clear_all();
     script_objects_clear();
     builtin_index_clear();
-    vm_hooks_reset();
+    text_hooks_reset();
+    line_hooks_reset();
+    thread_extension_hooks_reset();
     main_loop_hooks_reset();
+    skip_hooks_reset();
+    skip_state_clear_all();
     main_loop_state_clear();
     thread_ids_reset();
     var_table_free(system_vars);

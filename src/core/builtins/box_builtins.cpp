@@ -14,6 +14,7 @@
 #include "core/diag/main_window.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/run_mode.h"
+#include "core/vm/skip_state.h"
 #include "platform/os_dialogs.h"
 
 using namespace builtins;
@@ -27,7 +28,7 @@ struct box_kind {
 };
 
 int show_box(const builtin_call& call, const box_kind& kind) {
-    general_builtin_hooks.skip_off();
+    skip_off();
     main_loop_hooks.render_frame();
     std::string text = format_values(call.argc);
     os_window owner = main_window();
@@ -53,7 +54,7 @@ int debug_box(const builtin_call& call) {
     }
     debug_log_values(call.argc);
     int result = show_box(call, {buttons, os_box_icon::error, yes});
-    general_builtin_hooks.skip_off();
+    skip_off();
     vm_push_int(result);
     return 0;
 }

@@ -3,8 +3,8 @@
 //
 // Each file of this folder ends in its table; core_general_builtins_register adds all of them to the
 // dispatcher. The built-ins that reach a later subsystem (pages, sprites, the window's geometry,
-// input, the skip module, the shell's dialogs) call it through general_builtin_hooks, which that
-// subsystem fills at start-up; until then every member gives the fallback stated beside it.
+// input, the shell's dialogs) call it through general_builtin_hooks, which that subsystem fills at
+// start-up; until then every member gives the fallback stated beside it.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/hook_table.h"
 #include "core/vm/builtin.h"
+#include "platform/os_process.h"
 #include "platform/os_window.h"
 
 std::span<const builtin_entry> string_builtins();
@@ -30,16 +32,14 @@ std::span<const builtin_entry> shell_builtins();
 // Registers every table above with builtin_register_table.
 void core_general_builtins_register();
 
-// --- Services of other subsystems. Every member is set (never null); general_builtin_hooks_reset
-// puts back the fallbacks.
-struct general_builtin_hook_table {
-    // Skipping: force, read, unread and fast skip off (skip command 0). Fallback: nothing.
-    void (*skip_off)();
-    // The skip module's fast-mode preference: keeps the flag and writes FastModeFlg_AR. Fallback:
-    // writes FastModeFlg_AR only.
-    void (*fast_mode_already_read_set)(int32_t flag);
+// --- Services of later subsystems (the shape: core/hook_table.h).
+namespace general_builtin_fallback {
+std::optional<std::string> text_save_dialog(const std::string& suggested_path);
+std::string enter_string_dialog(const std::string& prompt, const std::string& default_text);
+}  // namespace general_builtin_fallback
 
-    // Pages: the handle of the current screen page. Fallback: 0 (no page).
+struct general_builtin_hook_table {
+    // Pages (graphics): the handle of the current screen page. Fallback: 0 (no page).
     int32_t (*screen_page)();
     // Makes a page the screen page: releases the old one, takes the page's size as the screen size,
     // moves the sprites over, keeps the page, sets up the presentation and the window's client size
@@ -49,18 +49,19 @@ struct general_builtin_hook_table {
     // name. Fallback: nothing.
     void (*page_save_kwt)(int32_t page, const std::string& name);
 
-    // The window's geometry: applies a shrink mode 0 ... 2 and lays the window out. Fallback: nothing.
+    // The window's geometry (graphics): applies a shrink mode 0 ... 2 and lays the window out.
+    // Fallback: nothing.
     void (*window_shrink_apply)(int32_t mode);
-    // The script cursor: loads the cursor file at path (32 x 32), makes it current and frees the
-    // previous script cursor, installing the cursor hook the first time. Fallback: nothing.
+    // The script cursor (input): loads the cursor file at path (32 x 32), makes it current and frees
+    // the previous script cursor, installing the cursor hook the first time. Fallback: nothing.
     void (*movie_cursor_load)(const std::string& path);
-    // Whether the main window takes dropped files. Fallback: nothing.
+    // Whether the main window takes dropped files (shell). Fallback: nothing.
     void (*drop_accept_files)(bool accept);
     // Input: the double-click filter's mask. Fallback: nothing.
     void (*double_click_mask_set)(int32_t mask);
 
-    // The shell's dialogs. The text save dialog offers the suggested path and gives the chosen one,
-    // none when the player chose none; fallback: the suggested path as it stands
+    // The shell's dialogs (dialogs). The text save dialog offers the suggested path and gives the
+    // chosen one, none when the player chose none; fallback: the suggested path as it stands
     // (text_save_suggested_path). The text-entry dialog "ENTER_STRING" gives the text entered;
     // fallback: the default text, as OK on the unchanged dialog gives. The speed and volume settings
     // dialogs; fallback: nothing.
@@ -73,6 +74,27 @@ struct general_builtin_hook_table {
     bool (*open_url)(const std::string& url);
     bool (*open_document)(const std::string& path);
 };
+inline constexpr general_builtin_hook_table general_builtin_hooks_fallbacks = {
+    .screen_page = hook_nothing<int32_t>,
+    .front_buffer_set = hook_nothing<bool, int32_t>,
+    .page_save_kwt = hook_nothing<void, int32_t, const std::string&>,
+    .window_shrink_apply = hook_nothing<void, int32_t>,
+    .movie_cursor_load = hook_nothing<void, const std::string&>,
+    .drop_accept_files = hook_nothing<void, bool>,
+    .double_click_mask_set = hook_nothing<void, int32_t>,
+    .text_save_dialog = general_builtin_fallback::text_save_dialog,
+    .enter_string_dialog = general_builtin_fallback::enter_string_dialog,
+    .speed_dialog = hook_nothing<void>,
+    .volume_dialog = hook_nothing<void>,
+    .open_url = os_open_url,
+    .open_document = os_open_document,
+};
+inline constexpr std::array general_builtin_hooks_members = {
+    "screen_page",      "front_buffer_set",    "page_save_kwt",      "window_shrink_apply", "movie_cursor_load",
+    "drop_accept_files", "double_click_mask_set", "text_save_dialog", "enter_string_dialog", "speed_dialog",
+    "volume_dialog",    "open_url",            "open_document",
+};
+static_assert(hook_members_match<general_builtin_hook_table>(general_builtin_hooks_members));
 extern general_builtin_hook_table general_builtin_hooks;
 void general_builtin_hooks_reset();
 

@@ -9,6 +9,7 @@
 #include "core/builtins/general_builtins.h"
 #include "core/config/registry.h"
 #include "core/vm/run_mode.h"
+#include "core/vm/skip_state.h"
 
 using namespace builtins;
 
@@ -60,7 +61,7 @@ int development_option(const builtin_call&) {
 
 int fast_mode_flag_set(const builtin_call& call) {
     int32_t flag = arg_int(call, 1);
-    general_builtin_hooks.fast_mode_already_read_set(flag);
+    set_fast_mode_already_read(flag);
     vm_push_int(flag);
     return 0;
 }

@@ -27,22 +27,6 @@ constexpr int button_space = 147;
 
 bool cursor_shown_flag = true;
 
-bool windowed() { return false; }
-bool keep_cursor_flag(bool shown) {
-    bool before = cursor_shown_flag;
-    cursor_shown_flag = shown;
-    return before;
-}
-void nothing() {}
-
-constexpr system_builtin_hook_table fallbacks = {
-    .fullscreen_active = windowed,
-    .cursor_set_shown = keep_cursor_flag,
-    .audio_keep_once = nothing,
-    .exit_store_settings = nothing,
-    .shutdown_cleanup = save_readmarks,
-};
-
 // How far the deadline lies ahead of the frame time, in the clock's 32-bit arithmetic.
 int32_t ahead(int32_t deadline) { return int32_t(uint32_t(deadline) - uint32_t(get_frame_time())); }
 
@@ -277,10 +261,18 @@ static_assert(names_unique(table));
 
 }  // namespace
 
-system_builtin_hook_table system_builtin_hooks = fallbacks;
+bool system_builtin_fallback::cursor_set_shown(bool shown) {
+    bool before = cursor_shown_flag;
+    cursor_shown_flag = shown;
+    return before;
+}
+
+void system_builtin_fallback::shutdown_cleanup() { save_readmarks(); }
+
+system_builtin_hook_table system_builtin_hooks = system_builtin_hooks_fallbacks;
 
 void system_builtin_hooks_reset() {
-    system_builtin_hooks = fallbacks;
+    system_builtin_hooks = system_builtin_hooks_fallbacks;
     cursor_shown_flag = true;
 }
 
@@ -290,6 +282,5 @@ void core_system_builtins_register() {
     builtin_register_table(skip_builtins());
     builtin_register_table(read_mark_builtins());
     builtin_register_table(system_builtins());
-    skip_state_install();
     read_marks_install();
 }

@@ -31,9 +31,6 @@ constexpr box_style error_style{os_box_buttons::ok, os_box_icon::error, true, tr
 constexpr box_style warning_style{os_box_buttons::ok, os_box_icon::warning, true, false, true};
 constexpr box_style fatal_style{os_box_buttons::retrycancel, os_box_icon::error, true, true, true};
 
-void (*before_dialog_callback)() = nullptr;
-void (*exit_callback)() = nullptr;
-
 
 os_box_answer show_box(const box_style& style, std::string_view whole) {
     std::string text(sjis_cut(whole, max_box_text));
@@ -50,18 +47,17 @@ os_box_answer show_box(const box_style& style, std::string_view whole) {
 
 void fatal_answer(os_box_answer answer) {
     if (answer == os_box_answer::retry) return;
-    if (exit_callback) exit_callback();
+    message_box_hooks.before_exit();
     os_exit(-1);
 }
 
 }  // namespace
 
-void set_before_dialog_callback(void (*callback)()) { before_dialog_callback = callback; }
-void set_exit_callback(void (*callback)()) { exit_callback = callback; }
+message_box_hook_table message_box_hooks = message_box_hooks_fallbacks;
 
-void before_dialog_hook() {
-    if (before_dialog_callback) before_dialog_callback();
-}
+void message_box_hooks_reset() { message_box_hooks = message_box_hooks_fallbacks; }
+
+void before_dialog_hook() { message_box_hooks.before_dialog(); }
 
 void message_box(const char* format, ...) {
     va_list args;

@@ -4,6 +4,7 @@
 // The _text forms take a text that is shown as it stands: error texts that hold script names or file
 // names are never used as formats.
 #pragma once
+#include "core/hook_table.h"
 
 // Top-most, OK, no icon.
 void message_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -22,10 +23,22 @@ void warning_box_text(const char* text);
 void fatal_error_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fatal_error_box_text(const char* text);
 
-// Callbacks installed once at start-up (nullptr uninstalls). The before-dialog callback runs before
-// error and fatal boxes and, through before_dialog_hook, before any modal dialog or shell action that
-// may take long; the exit callback runs before a fatal box ends the program.
-void set_before_dialog_callback(void (*callback)());
-void set_exit_callback(void (*callback)());
-// Runs the before-dialog callback when one is installed.
+// The callbacks later subsystems give the boxes (the shape: core/hook_table.h).
+struct message_box_hook_table {
+    // Runs before error and fatal boxes and, through before_dialog_hook, before any modal dialog or
+    // shell action that may take long: leaves full screen. Fallback: nothing.
+    void (*before_dialog)();
+    // Runs before a fatal box ends the program: the shell's abort clean-up. Fallback: nothing.
+    void (*before_exit)();
+};
+inline constexpr message_box_hook_table message_box_hooks_fallbacks = {
+    .before_dialog = hook_nothing<void>,
+    .before_exit = hook_nothing<void>,
+};
+inline constexpr std::array message_box_hooks_members = {"before_dialog", "before_exit"};
+static_assert(hook_members_match<message_box_hook_table>(message_box_hooks_members));
+extern message_box_hook_table message_box_hooks;
+void message_box_hooks_reset();
+
+// Runs the before-dialog callback.
 void before_dialog_hook();

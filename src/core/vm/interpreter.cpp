@@ -8,22 +8,21 @@
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "platform/sjis.h"
 
-text_hook_table text_hooks{};
-line_hook_table line_hooks{};
+text_hook_table text_hooks = text_hooks_fallbacks;
+line_hook_table line_hooks = line_hooks_fallbacks;
 #ifdef BRIVEL_VM_STEP_LIMIT
 int64_t vm_step_budget = 0;
 #endif
 
-void vm_hooks_reset() {
-    text_hooks = {};
-    line_hooks = {};
-}
+void text_hooks_reset() { text_hooks = text_hooks_fallbacks; }
+void line_hooks_reset() { line_hooks = line_hooks_fallbacks; }
 
 namespace {
 
@@ -728,15 +727,13 @@ void line_step(const code_range* range, int32_t line) {
     if (t->id == 0) {
         if (f->marks_kind == call_frame::marks_state::unset) cache_marks(f, range);
         if (f->marks_kind == call_frame::marks_state::record) {
-            int old = line_hooks.mark_line ? line_hooks.mark_line(f->marks, line) : 0;
-            if (line_hooks.set_line_read) line_hooks.set_line_read(old);
-        } else if (t->depth == 0 && line_hooks.set_line_read) {
-            line_hooks.set_line_read(0);
+            set_line_read(line_hooks.mark_line(f->marks, line));
+        } else if (t->depth == 0) {
+            set_line_read(0);
         }
     }
-    if (line_hooks.skip_to_other_script && line_hooks.set_line_read && line_hooks.skip_to_other_script(range->object))
-        line_hooks.set_line_read(1);
-    if (line_hooks.debugger_line) line_hooks.debugger_line(line);
+    if (skip_to_other_script(range->object)) set_line_read(1);
+    line_hooks.debugger_line(line);
 }
 
 // --- Operators on two stack entries (l below r); the result replaces l.
@@ -772,11 +769,6 @@ void array_binary(bool equal, value_slot& l, value_slot& r) {
     value_release(&r);
     value_release(&l);
     slot_set_int(l, equal == same);
-}
-
-bool any_line_hook() {
-    return line_hooks.mark_line || line_hooks.set_line_read || line_hooks.skip_to_other_script ||
-           line_hooks.debugger_line;
 }
 
 // Clears a click target that was taken, with the frame's wait.
@@ -1509,10 +1501,6 @@ VM_CASE(line): {
     int32_t line = int16_t(rd16(p));
     p += 2;
     fr->line = line;
-    if (!any_line_hook()) {
-        if (th->id == 0 && fr->marks_kind == call_frame::marks_state::unset) cache_marks(fr, range);
-        VM_NEXT;
-    }
     SAVE();
     line_step(range, line);
     // The hooks mark and flag; unless one of them moved the thread on, the run goes on as it stood.
@@ -1605,13 +1593,11 @@ VM_CASE(escape): {
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     p += 2 + n;
     auto hook = op(opc) == op::text ? text_hooks.add_text : text_hooks.control_escape;
-    if (!hook) VM_NEXT;
     SAVE();
     hook(bytes, uint16_t(n));
     goto resume;
 }
 VM_CASE(msg):
-    if (!text_hooks.message_step) VM_NEXT;
     SAVE();
     if (text_hooks.message_step(2) && stop_code == stop_run) set_stop_code(stop_yield);
     goto resume;

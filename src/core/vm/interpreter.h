@@ -34,6 +34,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_table.h"
+
 struct call_frame;
 struct read_mark_record;
 struct script_object;
@@ -44,35 +46,46 @@ void vm_run();
 // Past the end of the code: the fault report, 0, and the ip unchanged.
 int16_t read_code_i16();
 
-// The message engine's side of the three text opcodes. Each member may be null (nothing happens).
+// The message engine's side of the three text opcodes, filled by the text subsystem (the shape:
+// core/hook_table.h).
 struct text_hook_table {
     // text (0x840): the operand bytes (a NUL-terminated text of length bytes, the NUL included).
+    // Fallback: nothing.
     void (*add_text)(const char* bytes, uint16_t length);
     // msg (0x841): one message step; instruction_length is 2. Nonzero when the step moved the current
     // frame's ip back to run again: the thread's turn then ends (stop code 4 unless the step set one).
+    // Fallback: 0, the text goes by.
     int (*message_step)(uint32_t instruction_length);
     // escape (0x842): the operand bytes (the letter, possibly more text, a NUL). The escape takes its
-    // values from the stack itself.
+    // values from the stack itself. Fallback: nothing.
     void (*control_escape)(const char* operand, uint16_t length);
 };
+inline constexpr text_hook_table text_hooks_fallbacks = {
+    .add_text = hook_nothing<void, const char*, uint16_t>,
+    .message_step = hook_nothing<int, uint32_t>,
+    .control_escape = hook_nothing<void, const char*, uint16_t>,
+};
+inline constexpr std::array text_hooks_members = {"add_text", "message_step", "control_escape"};
+static_assert(hook_members_match<text_hook_table>(text_hooks_members));
 extern text_hook_table text_hooks;
+void text_hooks_reset();
 
-// The line opcode's calls into read marks, skipping and the debugger link. Each member may be null.
+// The line opcode's calls into read marks and the debugger link.
 struct line_hook_table {
     // Main thread only, for a frame whose script has read marks: tests and sets the line's bit (the
-    // line may lie outside the record) and returns the bit's old value.
+    // line may lie outside the record) and returns the bit's old value. Fallback: 0, never read.
     int (*mark_line)(read_mark_record* marks, int32_t line);
-    // The skip state's line-already-read flag.
-    void (*set_line_read)(int read);
-    // True when a skip-to-script name is set and the object holding the current code has another name.
-    bool (*skip_to_other_script)(const script_object* object);
-    // The debugger's line hook, while a debugger is attached.
+    // The debugger's line step, while a debugger is attached (devtools). Fallback: nothing.
     void (*debugger_line)(int32_t line);
 };
+inline constexpr line_hook_table line_hooks_fallbacks = {
+    .mark_line = hook_nothing<int, read_mark_record*, int32_t>,
+    .debugger_line = hook_nothing<void, int32_t>,
+};
+inline constexpr std::array line_hooks_members = {"mark_line", "debugger_line"};
+static_assert(hook_members_match<line_hook_table>(line_hooks_members));
 extern line_hook_table line_hooks;
-
-// Puts both hook tables back to null (tests).
-void vm_hooks_reset();
+void line_hooks_reset();
 
 // Compares two texts ignoring letter case: single-byte letters fold to upper case, and so do the
 // full-width Latin, Greek and Cyrillic letters and the small Roman numerals of code page 932. Ordered

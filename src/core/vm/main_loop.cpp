@@ -11,6 +11,7 @@
 #include "core/vm/interpreter.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
 #include "core/vm/variables.h"
@@ -28,51 +29,6 @@ constexpr uint32_t hold_limit_ms = 500;
 
 bool return_to_title = false;
 bool first_reset_done = false;
-
-// The defaults of the hooks. Without the graphics' gate a frame is due only when a frame wait asks
-// for one, so frame waits still end.
-void nothing() {}
-bool never() { return false; }
-bool gate_on_force(bool force) { return force; }
-uint32_t no_press(int) { return 0; }
-void no_name(const char*) {}
-void no_int(int) {}
-
-constexpr main_loop_hook_table quiet_hooks = {
-    .frame_rate_gate = gate_on_force,
-    .render_frame = nothing,
-    .fullscreen_menu_step = nothing,
-    .frame_rate_reset = nothing,
-    .text_skipping = never,
-    .fast_skip = never,
-    .joystick_poll = nothing,
-    .sprite_update_locked = never,
-    .system_request_notify = nothing,
-    .system_request_dispatch = never,
-    .input_latch_frame = nothing,
-    .key_take = no_press,
-    .watch_list_update = nothing,
-    .load_object = no_name,
-    .movie_close = nothing,
-    .fullscreen_toggle_now = no_int,
-    .system_request_post = no_int,
-    .skip_suspend_clear = nothing,
-    .script_input_enable = nothing,
-    .cursor_restore = nothing,
-    .skip_to_script_clear = nothing,
-    .system_requests_clear = nothing,
-    .read_marks_load = nothing,
-    .input_reset = nothing,
-    .view_offset_reset = nothing,
-    .skip_state_clear = nothing,
-    .audio_reset = nothing,
-    .sprite_reset_all = nothing,
-    .text_reset = nothing,
-    .system_data_load = nothing,
-    .save_snapshot_init = nothing,
-    .backlog_clear = nothing,
-    .menu_update_checks = nothing,
-};
 
 // A double truncated to a 32-bit int that wraps like the clock (never undefined behaviour).
 uint32_t truncate_wrapping(double v) {
@@ -96,9 +52,9 @@ uint32_t aggskip_divisor() {
 
 void draw_step() {
     if (!main_loop_hooks.frame_rate_gate(frame_force)) return;
-    if (!main_loop_hooks.fast_skip()) {
+    if (!is_fast_skip()) {
         uint32_t divisor = aggskip_divisor();
-        if (!main_loop_hooks.text_skipping() || divisor == 0 || drawn_frame_counter % divisor == 0)
+        if (!is_skipping() || divisor == 0 || drawn_frame_counter % divisor == 0)
             main_loop_hooks.render_frame();
     }
     ++drawn_frame_counter;
@@ -126,7 +82,7 @@ bool deliver_clicks() {
     uint32_t decide = main_loop_hooks.key_take(button_decide);
     uint32_t cancel = main_loop_hooks.key_take(button_cancel);
     uint32_t skip = main_loop_hooks.key_take(button_skip);
-    bool skipping = main_loop_hooks.text_skipping();
+    bool skipping = is_skipping();
     for (thread* t : threads) {
         if (!thread_in_list(t)) continue;
         if (decide) t->stamp_decide = decide;
@@ -153,9 +109,11 @@ int32_t stop_code = stop_run;
 script_clock_state script_clock{0, 0, 0, 1.0, 0};
 uint32_t drawn_frame_counter = 0;
 bool frame_force = false;
-main_loop_hook_table main_loop_hooks = quiet_hooks;
+bool main_loop_fallback::frame_rate_gate(bool force) { return force; }
 
-void main_loop_hooks_reset() { main_loop_hooks = quiet_hooks; }
+main_loop_hook_table main_loop_hooks = main_loop_hooks_fallbacks;
+
+void main_loop_hooks_reset() { main_loop_hooks = main_loop_hooks_fallbacks; }
 
 void main_loop_state_clear() {
     stop_code = stop_run;
@@ -189,10 +147,10 @@ void script_clock_reset() {
     script_clock.speed = 1.0;
     script_clock.scale_base = 0;
     script_clock.offset = 0;
-    main_loop_hooks.skip_suspend_clear();
+    skip_state.skip_suspend = 0;
     main_loop_hooks.script_input_enable();
     main_loop_hooks.cursor_restore();
-    main_loop_hooks.skip_to_script_clear();
+    skip_state.skip_to_script.clear();
 }
 
 // --- The kind of run.
@@ -269,7 +227,7 @@ void script_state_reset() {
     if (first) main_loop_hooks.read_marks_load();
     main_loop_hooks.input_reset();
     main_loop_hooks.view_offset_reset();
-    main_loop_hooks.skip_state_clear();
+    clear_skip_state();
     main_loop_hooks.audio_reset();
     main_loop_hooks.sprite_reset_all();
     event_remove_unprotected();

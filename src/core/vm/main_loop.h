@@ -5,10 +5,11 @@
 // one is due, pumps the window's messages, turns a pending menu request into a script event, delivers
 // clicks to the threads' click targets and sleeps. The pieces of a pass that belong to other
 // subsystems (drawing, input, system requests, the watch list, ...) are called through
-// main_loop_hooks, which those subsystems fill at start-up; every member starts as a function that
-// does nothing (the frame-rate gate's default says a frame is due exactly when one is forced).
+// main_loop_hooks, which those subsystems fill at start-up.
 #pragma once
 #include <cstdint>
+
+#include "core/hook_table.h"
 
 // --- The stop code: why the current thread's turn ends.
 enum : int32_t {
@@ -80,51 +81,101 @@ void jump_to_script_entry(const char* name);
 // Full screen (nonzero) or the window: at once, or with IGNORESCREENMODE as system request 92 or 93.
 void screen_mode_switch(int full);
 
-// --- The hooks of the other subsystems.
+// --- The hooks of the later subsystems (the shape is drawn in core/hook_table.h).
+namespace main_loop_fallback {
+// Without the graphics' gate a frame is due only when a frame wait asks for one, so frame waits end.
+bool frame_rate_gate(bool force);
+}  // namespace main_loop_fallback
+
 struct main_loop_hook_table {
-    // Drawing: whether a frame is due (force: a frame wait asked for one), drawing it, the full-screen
-    // menu-bar step and the restart of the frame-rate gate.
+    // Drawing (graphics). Whether a frame is due (force: a frame wait asked for one); fallback: only
+    // when forced. Drawing it, the full-screen menu-bar step and the restart of the frame-rate gate;
+    // fallback: nothing.
     bool (*frame_rate_gate)(bool force);
     void (*render_frame)();
     void (*fullscreen_menu_step)();
     void (*frame_rate_reset)();
-    // Skipping: text is being skipped; fast skip (nothing drawn).
-    bool (*text_skipping)();
-    bool (*fast_skip)();
-    // Input and requests.
+    // The joystick's part of the message step (input). Fallback: nothing.
     void (*joystick_poll)();
+    // The sprite update lock is held (graphics): requests wait. Fallback: false.
     bool (*sprite_update_locked)();
+    // System requests (shell): tells the window about waiting requests, and turns one into a script
+    // event; true when a load is pending. Fallbacks: nothing, false.
     void (*system_request_notify)();
-    bool (*system_request_dispatch)();  // true: a load is pending
+    bool (*system_request_dispatch)();
+    // Input: latches the frame's presses; the press time of a button within 60 ms of the frame time,
+    // taking it (0 = none). Fallbacks: nothing, 0.
     void (*input_latch_frame)();
-    uint32_t (*key_take)(int button);   // press time within 60 ms of the frame time, 0 = none
+    uint32_t (*key_take)(int button);
+    // The development watch list (devtools). Fallback: nothing.
     void (*watch_list_update)();
-    // Run control.
-    void (*load_object)(const char* name);  // compiles a script when its source is newer
+    // Compiles a script when its source is newer (devtools). Fallback: nothing.
+    void (*load_object)(const char* name);
+    // Closes any movie (movie). Fallback: nothing.
     void (*movie_close)();
+    // Full screen (1) or the window (0) at once (graphics). Fallback: nothing.
     void (*fullscreen_toggle_now)(int full);
-    void (*system_request_post)(int code);  // when that request may be posted
-    // The clock reset's other resets.
-    void (*skip_suspend_clear)();
+    // Posts a system request when that request may be posted (shell). Fallback: nothing.
+    void (*system_request_post)(int code);
+    // The clock reset's other resets (input): script input enabled, the cursor restored. Fallback:
+    // nothing.
     void (*script_input_enable)();
     void (*cursor_restore)();
-    void (*skip_to_script_clear)();
-    // The state reset's other steps, in the order they run.
-    void (*system_requests_clear)();  // requests, system-menu section, notify flag, save switches
+    // The state reset's other steps, in the order they run; each falls back to nothing.
+    void (*system_requests_clear)();  // shell: requests, system-menu section, notify flag, save switches
     void (*read_marks_load)();        // first reset only
-    void (*input_reset)();
-    void (*view_offset_reset)();
-    void (*skip_state_clear)();
-    void (*audio_reset)();
-    void (*sprite_reset_all)();
-    void (*text_reset)();
-    void (*system_data_load)();       // first reset only: makes the system-scope table
-    void (*save_snapshot_init)();     // first reset only: the save header with its magic
-    void (*backlog_clear)();          // later resets: the backlog and its copy in the save header
-    void (*menu_update_checks)();
+    void (*input_reset)();            // input
+    void (*view_offset_reset)();      // graphics
+    void (*audio_reset)();            // sound
+    void (*sprite_reset_all)();       // graphics
+    void (*text_reset)();             // text
+    void (*system_data_load)();       // save, first reset only: makes the system-scope table
+    void (*save_snapshot_init)();     // save, first reset only: the save header with its magic
+    void (*backlog_clear)();          // text, later resets: the backlog and its copy in the save header
+    void (*menu_update_checks)();     // shell
 };
+
+inline constexpr main_loop_hook_table main_loop_hooks_fallbacks = {
+    .frame_rate_gate = main_loop_fallback::frame_rate_gate,
+    .render_frame = hook_nothing<void>,
+    .fullscreen_menu_step = hook_nothing<void>,
+    .frame_rate_reset = hook_nothing<void>,
+    .joystick_poll = hook_nothing<void>,
+    .sprite_update_locked = hook_nothing<bool>,
+    .system_request_notify = hook_nothing<void>,
+    .system_request_dispatch = hook_nothing<bool>,
+    .input_latch_frame = hook_nothing<void>,
+    .key_take = hook_nothing<uint32_t, int>,
+    .watch_list_update = hook_nothing<void>,
+    .load_object = hook_nothing<void, const char*>,
+    .movie_close = hook_nothing<void>,
+    .fullscreen_toggle_now = hook_nothing<void, int>,
+    .system_request_post = hook_nothing<void, int>,
+    .script_input_enable = hook_nothing<void>,
+    .cursor_restore = hook_nothing<void>,
+    .system_requests_clear = hook_nothing<void>,
+    .read_marks_load = hook_nothing<void>,
+    .input_reset = hook_nothing<void>,
+    .view_offset_reset = hook_nothing<void>,
+    .audio_reset = hook_nothing<void>,
+    .sprite_reset_all = hook_nothing<void>,
+    .text_reset = hook_nothing<void>,
+    .system_data_load = hook_nothing<void>,
+    .save_snapshot_init = hook_nothing<void>,
+    .backlog_clear = hook_nothing<void>,
+    .menu_update_checks = hook_nothing<void>,
+};
+inline constexpr std::array main_loop_hooks_members = {
+    "frame_rate_gate",    "render_frame",       "fullscreen_menu_step",  "frame_rate_reset",
+    "joystick_poll",      "sprite_update_locked", "system_request_notify", "system_request_dispatch",
+    "input_latch_frame",  "key_take",           "watch_list_update",     "load_object",
+    "movie_close",        "fullscreen_toggle_now", "system_request_post", "script_input_enable",
+    "cursor_restore",     "system_requests_clear", "read_marks_load",     "input_reset",
+    "view_offset_reset",  "audio_reset",        "sprite_reset_all",      "text_reset",
+    "system_data_load",   "save_snapshot_init", "backlog_clear",         "menu_update_checks",
+};
+static_assert(hook_members_match<main_loop_hook_table>(main_loop_hooks_members));
 extern main_loop_hook_table main_loop_hooks;
-// Puts every hook back to doing nothing (tests).
 void main_loop_hooks_reset();
 
 // Forgets the clock, counters and first-reset flags (tests).

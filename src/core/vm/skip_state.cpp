@@ -3,12 +3,9 @@
 #include <array>
 
 #include "core/builtins/builtins_internal.h"
-#include "core/builtins/general_builtins.h"
 #include "core/config/registry.h"
 #include "core/config/settings.h"
 #include "core/diag/main_window.h"
-#include "core/diag/report_error.h"
-#include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
 #include "platform/os_keys.h"
@@ -19,19 +16,6 @@ namespace {
 constexpr int button_decide = 130;
 constexpr int button_cancel = 131;
 constexpr int button_skip = 136;
-
-bool no_caps() { return false; }
-bool nothing_held(int) { return false; }
-void no_caps_force(int) {}
-void no_inject() {}
-
-constexpr skip_hook_table fallbacks = {
-    .capslock_skip_on = no_caps,
-    .capslock_skip_all_on = no_caps,
-    .key_pressed = nothing_held,
-    .capslock_force = no_caps_force,
-    .skip_button_inject = no_inject,
-};
 
 // The flags of the four skip kinds at once.
 void set_kinds(int32_t force, int32_t read, int32_t unread, int32_t fast) {
@@ -56,20 +40,6 @@ void end_capslock_skip() {
     skip_hooks.capslock_force(0);
     pump_messages();
 }
-
-// --- The line opcode's side.
-
-void set_line_read(int read) { skip_state.line_already_read = read; }
-
-bool skip_to_other_script(const script_object* object) {
-    if (skip_state.skip_to_script.empty()) return false;
-    return !object || !sjis_iequal(object->name, skip_state.skip_to_script);
-}
-
-void skip_suspend_clear() { skip_state.skip_suspend = 0; }
-void skip_to_script_clear() { skip_state.skip_to_script.clear(); }
-bool text_skipping() { return is_skipping(); }
-bool fast_skipping() { return is_fast_skip(); }
 
 // --- Built-ins.
 
@@ -219,9 +189,16 @@ static_assert(names_unique(table));
 }  // namespace
 
 skip_state_record skip_state{};
-skip_hook_table skip_hooks = fallbacks;
+skip_hook_table skip_hooks = skip_hooks_fallbacks;
 
-void skip_hooks_reset() { skip_hooks = fallbacks; }
+void skip_hooks_reset() { skip_hooks = skip_hooks_fallbacks; }
+
+void set_line_read(int read) { skip_state.line_already_read = read; }
+
+bool skip_to_other_script(const script_object* object) {
+    if (skip_state.skip_to_script.empty()) return false;
+    return !object || !sjis_iequal(object->name, skip_state.skip_to_script);
+}
 
 bool is_skipping() {
     if (skip_state.skip_suspend != 0) return false;
@@ -288,17 +265,7 @@ void skip_off() { set_kinds(0, 0, 0, 0); }
 
 std::span<const builtin_entry> skip_builtins() { return table; }
 
-void skip_state_install() {
-    main_loop_hooks.text_skipping = text_skipping;
-    main_loop_hooks.fast_skip = fast_skipping;
-    main_loop_hooks.skip_suspend_clear = skip_suspend_clear;
-    main_loop_hooks.skip_to_script_clear = skip_to_script_clear;
-    main_loop_hooks.skip_state_clear = clear_skip_state;
-    line_hooks.set_line_read = set_line_read;
-    line_hooks.skip_to_other_script = skip_to_other_script;
-    report_error_services.skip_off = skip_off;
-    general_builtin_hooks.skip_off = skip_off;
-    general_builtin_hooks.fast_mode_already_read_set = set_fast_mode_already_read;
+void skip_preference_load() {
     skip_state.fast_mode_already_read =
         reg_read_int(reg_global_name(), reg_local_name(), "FastModeFlg_AR", skip_state.fast_mode_already_read);
 }

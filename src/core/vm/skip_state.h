@@ -14,7 +14,10 @@
 #include <span>
 #include <string>
 
+#include "core/hook_table.h"
 #include "core/vm/builtin.h"
+
+struct script_object;
 
 struct skip_state_record {
     int32_t force_skip;
@@ -53,7 +56,7 @@ void skip_off();
 // The skip built-ins.
 std::span<const builtin_entry> skip_builtins();
 
-// Input seen by the skip module. Every member is set; skip_hooks_reset puts back the fallbacks.
+// Input seen by the skip module, filled by the input subsystem (the shape: core/hook_table.h).
 struct skip_hook_table {
     // CapsLock on while CAPSMODE is 0 / while CAPSMODE is 1. Fallback: false.
     bool (*capslock_skip_on)();
@@ -66,11 +69,27 @@ struct skip_hook_table {
     // A skip-button press delivered on the next frame. Fallback: nothing.
     void (*skip_button_inject)();
 };
+inline constexpr skip_hook_table skip_hooks_fallbacks = {
+    .capslock_skip_on = hook_nothing<bool>,
+    .capslock_skip_all_on = hook_nothing<bool>,
+    .key_pressed = hook_nothing<bool, int>,
+    .capslock_force = hook_nothing<void, int>,
+    .skip_button_inject = hook_nothing<void>,
+};
+inline constexpr std::array skip_hooks_members = {
+    "capslock_skip_on", "capslock_skip_all_on", "key_pressed", "capslock_force", "skip_button_inject",
+};
+static_assert(hook_members_match<skip_hook_table>(skip_hooks_members));
 extern skip_hook_table skip_hooks;
 void skip_hooks_reset();
 
-// Fills the hooks of the main loop, the line opcode, the error reporter and the general built-ins
-// that belong to skipping, and reads the preference from the registry.
-void skip_state_install();
+// The line opcode's side: the current line had been read (1) or not (0).
+void set_line_read(int read);
+// True when a skip-to-script name is set and the object holding the current code has another name.
+bool skip_to_other_script(const script_object* object);
+
+// Reads the fast-mode preference (FastModeFlg_AR) from the registry: after the settings file, which
+// names the registry key.
+void skip_preference_load();
 // Everything off and cleared, the preference and the unread permission included (tests).
 void skip_state_clear_all();

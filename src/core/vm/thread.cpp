@@ -10,6 +10,7 @@
 #include "core/vm/main_loop.h"
 #include "core/vm/random.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/variables.h"
 #include "platform/os_process.h"
 
@@ -119,7 +120,9 @@ void unbind_if_current(thread* t) {
 
 thread* current_thread = nullptr;
 call_frame* current_frame = nullptr;
-thread_extension_hook_table thread_extension_hooks{};
+thread_extension_hook_table thread_extension_hooks = thread_extension_hooks_fallbacks;
+
+void thread_extension_hooks_reset() { thread_extension_hooks = thread_extension_hooks_fallbacks; }
 
 // --- The list.
 
@@ -163,8 +166,8 @@ void thread_clear(thread* t) {
     uint32_t sp = top_frame(t).sp;
     if (sp > t->stack.capacity) sp = t->stack.capacity;
     for (uint32_t i = 0; i < sp; ++i) value_release(&t->stack.slots[i]);
-    if (thread_extension_hooks.free_text_styles) thread_extension_hooks.free_text_styles(t);
-    if (thread_extension_hooks.free_hit_areas) thread_extension_hooks.free_hit_areas(t);
+    thread_extension_hooks.free_text_styles(t);
+    thread_extension_hooks.free_hit_areas(t);
     event_remove_thread(t->id);
     t->depth = 0;
     t->state = thread_running;
@@ -301,7 +304,7 @@ void thread_housekeeping() {
 }
 
 int thread_idle_delay() {
-    if (main_loop_hooks.text_skipping()) return 0;
+    if (is_skipping()) return 0;
     int32_t now = get_script_time();
     int32_t delay = 1;
     for (thread* t = list_head; t; t = t->next) {

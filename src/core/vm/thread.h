@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/hook_table.h"
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 
@@ -142,13 +143,22 @@ int32_t thread_set_restart_call(uint32_t function_hash);
 // Every running thread is asked to end; stop code 4 ends the current thread's turn.
 void stop_all_threads();
 
-// The per-thread state of later subsystems: freed by them when a thread is cleared. Each member
-// may be null.
+// The per-thread state of later subsystems, freed by them when a thread is cleared (the shape:
+// core/hook_table.h).
 struct thread_extension_hook_table {
+    // The thread's text-style stack (text). Fallback: nothing.
     void (*free_text_styles)(thread* t);
+    // The thread's hit areas (input). Fallback: nothing.
     void (*free_hit_areas)(thread* t);
 };
+inline constexpr thread_extension_hook_table thread_extension_hooks_fallbacks = {
+    .free_text_styles = hook_nothing<void, thread*>,
+    .free_hit_areas = hook_nothing<void, thread*>,
+};
+inline constexpr std::array thread_extension_hooks_members = {"free_text_styles", "free_hit_areas"};
+static_assert(hook_members_match<thread_extension_hook_table>(thread_extension_hooks_members));
 extern thread_extension_hook_table thread_extension_hooks;
+void thread_extension_hooks_reset();
 
 // Test hooks: forget the thread-id counter (the next allocation seeds it again), or put it at a value.
 void thread_ids_reset();

@@ -18,8 +18,6 @@ namespace {
 
 using tile_flags = std::array<std::array<uint8_t, screen_tile_cols + 1>, screen_tile_rows + 1>;
 
-presentation_hooks hooks{};
-
 // After a failure the accelerated path stays closed for the rest of the run.
 bool d3d_disabled = false;
 int32_t d3d_texture_w = 0, d3d_texture_h = 0;
@@ -74,7 +72,7 @@ void paint_accelerated(os_window window) {
     presentation_state& s = presentation;
     os_present_begin(window);
     page* screen = get_screen_page();
-    if (hooks.movie_playing && hooks.movie_playing()) {
+    if (presentation_hooks.movie_playing()) {
         present_letterbox_bars(window, offset_x(), offset_y());
     } else {
         if (screen) d3d_upload_tiles(screen_tile_cols, screen_tile_rows, *screen, s.screen_tile_flags);
@@ -260,7 +258,7 @@ int screen_paint_handler(os_window window, uint32_t msg, uintptr_t, intptr_t) {
     if (msg == OS_MSG_SETFOCUS) {
         invalidate_window();
     } else if (msg == OS_MSG_PAINT && window == main_window()) {
-        if (hooks.movie_window_validate) hooks.movie_window_validate();
+        presentation_hooks.movie_window_validate();
         if (d3d_is_active())
             paint_accelerated(window);
         else
@@ -435,12 +433,13 @@ void menu_autohide_track(int32_t, int32_t y) {
         menu_bar_show(0);
 }
 
-void presentation_set_hooks(const presentation_hooks& h) { hooks = h; }
+presentation_hook_table presentation_hooks = presentation_hooks_fallbacks;
+
+void presentation_hooks_reset() { presentation_hooks = presentation_hooks_fallbacks; }
 
 void presentation_reset() {
     os_accel_close();
     presentation = {};
-    hooks = {};
     d3d_disabled = false;
     d3d_texture_w = d3d_texture_h = 0;
 }

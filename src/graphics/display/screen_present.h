@@ -24,6 +24,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/hook_table.h"
+
 #include "graphics/page/page.h"
 #include "platform/os_window.h"
 
@@ -128,14 +130,22 @@ int32_t menu_bar_is_shown();
 void menu_autohide_track(int32_t x, int32_t y);
 void menu_bar_show(int32_t show);
 
-// What presentation asks of movies, which are not built yet; unset members do nothing and answer no.
-struct presentation_hooks {
-    // Takes the movie windows' rectangles out of the update region.
+// What presentation asks of movies (the shape: core/hook_table.h).
+struct presentation_hook_table {
+    // Takes the movie windows' rectangles out of the update region. Fallback: nothing.
     void (*movie_window_validate)();
     // A window movie or an MCI movie is playing: the accelerated path then draws only the bars.
+    // Fallback: false.
     bool (*movie_playing)();
 };
-void presentation_set_hooks(const presentation_hooks& hooks);
+inline constexpr presentation_hook_table presentation_hooks_fallbacks = {
+    .movie_window_validate = hook_nothing<void>,
+    .movie_playing = hook_nothing<bool>,
+};
+inline constexpr std::array presentation_hooks_members = {"movie_window_validate", "movie_playing"};
+static_assert(hook_members_match<presentation_hook_table>(presentation_hooks_members));
+extern presentation_hook_table presentation_hooks;
+void presentation_hooks_reset();
 
 // Forgets the state (the paint handler stays in the chain it was added to). Test hook.
 void presentation_reset();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/config/registry.h"
 #include "core/diag/desktop.h"
 #include "core/diag/main_window.h"
 #include "graphics/display/display_internal.h"
@@ -20,21 +21,15 @@ window_geometry_state window_geometry;
 
 namespace {
 
-window_geometry_hooks hooks{};
-
 constexpr uint32_t toggle_debounce_ms = 1000;
 
 bool window_has_menu() { return os_window_menu(main_window()) != 0; }
 
 bool window_rect_known() { return window_geometry.window_rect.left != -9999; }
 
-void ime_off() {
-    if (hooks.ime_off) hooks.ime_off();
-}
+void ime_off() { window_geometry_hooks.ime_off(); }
 
-void movies_reposition() {
-    if (hooks.movie_window_reposition) hooks.movie_window_reposition();
-}
+void movies_reposition() { window_geometry_hooks.movie_window_reposition(); }
 
 // The display full screen uses: fs_w x fs_h, or the desktop's size while fs_w says the desktop's mode.
 int32_t display_w() {
@@ -302,15 +297,8 @@ void fullscreen_toggle(int32_t on) {
     int64_t since = std::llabs(int64_t(int32_t(now - g.last_toggle)));
     if (since < toggle_debounce_ms) return;
     g.last_toggle = now;
-    if (on && g.hook_on) {
-        g.hook_on();
-        return;
-    }
-    if (!on && g.hook_off) {
-        g.hook_off();
-        return;
-    }
-    fullscreen_toggle_now(on);
+    if (on) window_geometry_hooks.fullscreen_hook_on();
+    else window_geometry_hooks.fullscreen_hook_off();
 }
 
 void fullscreen_toggle_now(int32_t on) {
@@ -329,11 +317,12 @@ void fullscreen_apply(int32_t on) {
     os_window win = main_window();
     if (on) {
         if (g.fullscreen && !g.relayout_pending) return;
-        if (g.fs_callback) os_window_set_topmost(win, true);
+        // Full screen stays on top; leaving it puts back the player's TOPMOST choice.
+        os_window_set_topmost(win, true);
         if (!g.relayout_pending) fullscreen_enter();
     } else {
         if (!g.fullscreen && !g.relayout_pending) return;
-        if (g.fs_callback) g.fs_callback(-1);
+        topmost_set(-1);
         if (!g.relayout_pending) {
             g.saved_rect = os_window_rect(win);
             if (!os_fullscreen_leave(win)) fullscreen_leave_restore();
@@ -490,9 +479,6 @@ int32_t window_client_height() {
 }
 
 void set_fullscreen_key(int32_t key) { window_geometry.fs_key = key; }
-void set_fullscreen_callback(int (*callback)(int)) { window_geometry.fs_callback = callback; }
-void set_fullscreen_hook_on(void (*hook)()) { window_geometry.hook_on = hook; }
-void set_fullscreen_hook_off(void (*hook)()) { window_geometry.hook_off = hook; }
 void set_fullscreen_scale_mode(int32_t mode) { window_geometry.scale_mode = mode; }
 
 void set_free_client_area(int32_t v) {
@@ -510,9 +496,11 @@ void set_fullscreen_height(int32_t h) { window_geometry.pick_h = h; }
 void set_fullscreen_fallback(int32_t fallback_class) { window_geometry.fallback_class = fallback_class; }
 void set_aspect_preference(int32_t pref) { window_geometry.aspect_pref = pref; }
 
-void window_geometry_set_hooks(const window_geometry_hooks& h) { hooks = h; }
+void window_geometry_fallback::fullscreen_hook_on() { fullscreen_toggle_now(1); }
+void window_geometry_fallback::fullscreen_hook_off() { fullscreen_toggle_now(0); }
 
-void window_geometry_reset() {
-    window_geometry = {};
-    hooks = {};
-}
+window_geometry_hook_table window_geometry_hooks = window_geometry_hooks_fallbacks;
+
+void window_geometry_hooks_reset() { window_geometry_hooks = window_geometry_hooks_fallbacks; }
+
+void window_geometry_reset() { window_geometry = {}; }

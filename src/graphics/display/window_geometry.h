@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/hook_table.h"
 #include "platform/os_window.h"
 
 // Messages of the menus and the power manager, with the numbers the handlers are written against.
@@ -49,9 +50,6 @@ struct window_geometry_state {
     int32_t relayout_pending = 0;
     int32_t toggle_busy = 0;
     uint32_t last_toggle = 0;
-    int (*fs_callback)(int) = nullptr;  // told about leaving full screen with -1
-    void (*hook_on)() = nullptr;        // a debounced toggle calls these instead of switching
-    void (*hook_off)() = nullptr;
     int32_t handler_installed = 0;
 };
 extern window_geometry_state window_geometry;
@@ -87,9 +85,6 @@ int32_t window_client_width();
 int32_t window_client_height();
 
 void set_fullscreen_key(int32_t key);
-void set_fullscreen_callback(int (*callback)(int));
-void set_fullscreen_hook_on(void (*hook)());
-void set_fullscreen_hook_off(void (*hook)());
 void set_fullscreen_scale_mode(int32_t mode);
 void set_free_client_area(int32_t v);
 void set_fullscreen_refresh(int32_t refresh, int32_t bits);
@@ -98,12 +93,35 @@ void set_fullscreen_height(int32_t h);
 void set_fullscreen_fallback(int32_t fallback_class);
 void set_aspect_preference(int32_t pref);
 
-// What the geometry asks of input and movies, which are not built yet; unset members do nothing.
-struct window_geometry_hooks {
-    void (*ime_off)();                  // switches the input method off
-    void (*movie_window_reposition)();  // places the movie windows again after a move or size change
+// What the geometry asks of later subsystems (the shape: core/hook_table.h).
+namespace window_geometry_fallback {
+// Switch at once: fullscreen_toggle_now with 1 and with 0.
+void fullscreen_hook_on();
+void fullscreen_hook_off();
+}  // namespace window_geometry_fallback
+
+struct window_geometry_hook_table {
+    // Switches the input method off (input). Fallback: nothing.
+    void (*ime_off)();
+    // Places the movie windows again after a move or size change (movie). Fallback: nothing.
+    void (*movie_window_reposition)();
+    // What a debounced toggle does to enter and to leave full screen; start-up gives the screen-mode
+    // switch, which respects IGNORESCREENMODE (shell). Fallback: switch at once.
+    void (*fullscreen_hook_on)();
+    void (*fullscreen_hook_off)();
 };
-void window_geometry_set_hooks(const window_geometry_hooks& hooks);
+inline constexpr window_geometry_hook_table window_geometry_hooks_fallbacks = {
+    .ime_off = hook_nothing<void>,
+    .movie_window_reposition = hook_nothing<void>,
+    .fullscreen_hook_on = window_geometry_fallback::fullscreen_hook_on,
+    .fullscreen_hook_off = window_geometry_fallback::fullscreen_hook_off,
+};
+inline constexpr std::array window_geometry_hooks_members = {
+    "ime_off", "movie_window_reposition", "fullscreen_hook_on", "fullscreen_hook_off",
+};
+static_assert(hook_members_match<window_geometry_hook_table>(window_geometry_hooks_members));
+extern window_geometry_hook_table window_geometry_hooks;
+void window_geometry_hooks_reset();
 
 // Forgets the state (the handler stays in the chain it was added to). Test hook.
 void window_geometry_reset();

@@ -6,8 +6,10 @@
 #include <map>
 
 #include "core/diag/memory.h"
+#include "graphics/display/screen_present.h"
 #include "graphics/page/object_id.h"
 #include "graphics/page/page_internal.h"
+#include "graphics/sprite/sprite.h"
 #include "platform/os_process.h"
 
 namespace {
@@ -17,9 +19,6 @@ constexpr int64_t max_pixel_bytes = 0x7FFFFFFF;
 
 // Every live page by id. Ids grow with each creation, so the newest page is the last entry.
 std::map<uint32_t, std::unique_ptr<page>> page_list;
-
-page_hooks hooks{};
-int (*free_guard)(const page&) = nullptr;
 
 int64_t stride_for(int64_t width, int32_t bits) {
     if (bits == 32) return 4 * width;
@@ -148,7 +147,7 @@ page* page_to_32bit(page* p24) {
 
 int page_free(page* p, int force) {
     if (!p) return 0;
-    if (!force && (p->keep || (free_guard && free_guard(*p)))) return 1;
+    if (!force && (p->keep || page_in_sprite_use(*p))) return 1;
     page_list.erase(p->id);
     return 0;
 }
@@ -166,7 +165,7 @@ void page_free_all() { page_list.clear(); }
 namespace {
 
 void cleanup_at_exit() {
-    if (hooks.clear_screen_page) hooks.clear_screen_page();
+    set_screen_page(nullptr);
     page_free_all();
 }
 
@@ -249,10 +248,3 @@ int clip_rect(const page& p, page_rect& rect) {
     return 0;
 }
 
-void page_set_hooks(const page_hooks& new_hooks) { hooks = new_hooks; }
-const page_hooks& page_get_hooks() { return hooks; }
-void page_set_free_guard(int (*in_use)(const page& p)) { free_guard = in_use; }
-
-void page_notify_invalidate(page& p, const page_rect& rect) {
-    if (hooks.invalidate) hooks.invalidate(p, rect);
-}

@@ -98,8 +98,8 @@ void page_set_grey_palette(page& p);
 // created (the old one is then left alone).
 page* page_to_32bit(page* p24);
 
-// nullptr: 0. A kept page without force, or one the free guard (below) holds: 1, nothing freed.
-// Otherwise the page leaves the list and is freed: 0. Its alfapage is never freed here.
+// nullptr: 0. A kept page without force, or one a sprite still needs (page_in_sprite_use): 1, nothing
+// freed. Otherwise the page leaves the list and is freed: 0. Its alfapage is never freed here.
 int page_free(page* p, int force);
 // Frees every page whose keep flag is clear (an alfapage goes by its own keep flag).
 void page_release_unkept();
@@ -107,8 +107,7 @@ void page_release_unkept();
 void page_keep_all();
 // Frees every page regardless of keep.
 void page_free_all();
-// Registers the exit action: the screen page is set to none (through the hook below), then every
-// page is freed.
+// Registers the exit action: the screen page is set to none, then every page is freed.
 void page_register_cleanup();
 
 int page_count();
@@ -126,18 +125,3 @@ int clip_copy_rects(const page& source, page_rect& source_rect, const page& dest
 // Clips one rect against a page. 1 (rect {0,0,0,0}) when nothing is left, else 0.
 int clip_rect(const page& p, page_rect& rect);
 
-// What the page layer calls in the parts of the engine built over it; unset members do nothing.
-struct page_hooks {
-    // Flags a changed rectangle of a page for redrawing (the sprite compositor's page_invalidate).
-    void (*invalidate)(page& p, const page_rect& rect);
-    // Sets the screen page to none before the exit action frees every page.
-    void (*clear_screen_page)();
-};
-void page_set_hooks(const page_hooks& hooks);
-// The hooks in force, so that one subsystem can set its member and keep the others'.
-const page_hooks& page_get_hooks();
-// Asked by page_free without force: nonzero keeps the page (a sprite shows it, draws on it or owns
-// it), and page_free returns 1. nullptr (the default): every page may go.
-void page_set_free_guard(int (*in_use)(const page& p));
-// Calls the invalidate hook.
-void page_notify_invalidate(page& p, const page_rect& rect);

@@ -10,6 +10,7 @@
 
 #include "graphics/page/page_internal.h"
 #include "graphics/page/page_ops.h"
+#include "graphics/sprite/sprite.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -403,5 +404,5 @@ void page_blend_rect(page& p, page_rect rect, uint32_t colour, int32_t weight) {
     }
     const int64_t x0 = int64_t(rect.x) * page_pixel_bytes(p);
     for (int32_t y = 0; y < rect.h; ++y) weighted_fill_bytes(page_row(p, rect.y + y) + x0, row_bytes, weights, colours);
-    page_notify_invalidate(p, rect);
+    page_invalidate(&p, rect);
 }

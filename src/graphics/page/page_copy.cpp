@@ -5,6 +5,7 @@
 
 #include "graphics/page/page_internal.h"
 #include "graphics/page/page_ops.h"
+#include "graphics/sprite/sprite.h"
 
 void page_copy(const page& source, page_rect source_rect, page& destination, page_rect destination_rect) {
     const int32_t sb = source.bits, db = destination.bits;
@@ -85,5 +86,5 @@ void page_fill_rect(page& p, page_rect rect, uint32_t colour) {
         for (int32_t y = 1; y < rect.h; ++y)
             std::memcpy(page_row(p, rect.y + y) + x0, first, pixel_bytes * size_t(rect.w));
     }
-    page_notify_invalidate(p, rect);
+    page_invalidate(&p, rect);
 }

@@ -622,18 +622,6 @@ int sprite_update_lock_get() { return update_lock; }
 
 void sprite_update_lock_add(int delta) { update_lock = std::max(update_lock + delta, 0); }
 
-void sprite_install() {
-    page_hooks hooks = page_get_hooks();
-    hooks.invalidate = [](page& p, const page_rect& rect) { page_invalidate(&p, rect); };
-    page_set_hooks(hooks);
-    page_set_free_guard(page_in_sprite_use);
-    main_loop_hooks.frame_rate_gate = [](bool force) { return frame_rate_gate(force ? 1 : 0) != 0; };
-    main_loop_hooks.render_frame = sprite_render_frame;
-    main_loop_hooks.frame_rate_reset = frame_rate_reset;
-    main_loop_hooks.sprite_update_locked = [] { return update_lock != 0; };
-    main_loop_hooks.sprite_reset_all = sprite_reset_all;
-}
-
 void sprite_state_clear() {
     for (auto& [id, s] : sprite_table) s->keep = 0;
     while (list_head) sprite_free(list_head);

@@ -209,10 +209,6 @@ void sprite_front_page_change(uint32_t old_page, uint32_t new_page);
 int sprite_update_lock_get();
 void sprite_update_lock_add(int delta);
 
-// Connects the compositor: page_invalidate becomes the page layer's invalidate hook, page_free asks
-// page_in_sprite_use, and the main loop's drawing hooks run frame_rate_gate, sprite_render_frame,
-// frame_rate_reset, the lock test and sprite_reset_all. Called once at start-up.
-void sprite_install();
 
 // Frees every sprite and grid regardless of keep, clears the lock and the frame gate (tests).
 void sprite_state_clear();

@@ -11,7 +11,6 @@
 #include "graphics/image/image_cache.h"
 #include "graphics/page/page.h"
 #include "graphics/sprite/sprite.h"
-#include "graphics/sprite/sprite_builtins.h"
 
 namespace {
 
@@ -32,9 +31,6 @@ void graphics_startup() {
 
     set_screen_page(page_create32_clear(w, h, 1));
     window_relayout();
-
-    sprite_install();
-    sprite_builtins_register();
 }
 
 void graphics_keep_init_state() {

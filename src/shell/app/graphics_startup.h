@@ -1,6 +1,6 @@
 // The graphics part of start-up: the image cache's budget, the screen page, the presentation and
-// window geometry with their message handlers, and the sprite compositor with its built-ins; and the
-// keep that makes everything "$init@GLOBAL" made survive every later reset.
+// window geometry with their message handlers; and the keep that makes everything "$init@GLOBAL" made
+// survive every later reset. The hook tables were filled before, by graphics_install.
 //
 // Main thread only.
 #pragma once

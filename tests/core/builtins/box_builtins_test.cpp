@@ -5,7 +5,6 @@
 
 namespace {
 
-int skips_off = 0;
 int frames_drawn = 0;
 
 intptr_t plain_proc(os_window w, uint32_t id, uintptr_t wp, intptr_t lp) { return os_default_window_proc(w, id, wp, lp); }
@@ -16,9 +15,8 @@ protected:
         builtin_test::SetUp();
         window = os_window_create("game title", {0, 0, 640, 480}, OS_WINDOW_HIDDEN, plain_proc);
         main_window_set(window);
-        skips_off = 0;
         frames_drawn = 0;
-        general_builtin_hooks.skip_off = [] { ++skips_off; };
+        skip_state.force_skip = 1;
         main_loop_hooks.render_frame = [] { ++frames_drawn; };
     }
     void TearDown() override {
@@ -55,7 +53,9 @@ TEST_F(box_builtins, every_box_has_its_buttons_icon_and_yes_answer) {
         SCOPED_TRACE(c.name);
         headless_clear_boxes();
         headless_push_answers({c.yes});
+        skip_state.force_skip = 1;
         EXPECT_EQ(call_int(c.name, {"t"}), c.buttons == B::ok ? 0 : 1);
+        EXPECT_EQ(skip_state.force_skip, 0);  // a box switches skipping off
         ASSERT_EQ(headless_boxes().size(), 1u);
         const headless_box& b = headless_boxes()[0];
         EXPECT_EQ(b.buttons, c.buttons);
@@ -65,7 +65,6 @@ TEST_F(box_builtins, every_box_has_its_buttons_icon_and_yes_answer) {
         EXPECT_EQ(b.caption, "game title");
         EXPECT_EQ(call_int(c.name, {"t"}), 0);  // the default answer is not the yes button
     }
-    EXPECT_EQ(skips_off, 22);
     EXPECT_EQ(frames_drawn, 22);
 }
 
@@ -82,7 +81,7 @@ TEST_F(box_builtins, debug_boxes_show_nothing_in_a_packaged_run) {
     EXPECT_EQ(call_int("msgbox_debug_retrycancel", {"x"}), 1);
     EXPECT_EQ(call_int("msgbox_debug_yesno", {"x"}), 1);
     EXPECT_TRUE(headless_boxes().empty());
-    EXPECT_EQ(skips_off, 0);
+    EXPECT_EQ(skip_state.force_skip, 1);
 }
 
 TEST_F(box_builtins, debug_boxes_in_a_development_run_log_and_switch_skipping_off_after) {
@@ -92,7 +91,7 @@ TEST_F(box_builtins, debug_boxes_in_a_development_run_log_and_switch_skipping_of
     ASSERT_EQ(headless_boxes().size(), 1u);
     EXPECT_EQ(headless_boxes()[0].icon, os_box_icon::error);
     EXPECT_EQ(headless_boxes()[0].text, "seen ");
-    EXPECT_EQ(skips_off, 2);
+    EXPECT_EQ(skip_state.force_skip, 0);
     std::vector<uint8_t> log = logs.read("debugout.log");
     EXPECT_NE(std::string(log.begin(), log.end()).find("seen "), std::string::npos);
 }

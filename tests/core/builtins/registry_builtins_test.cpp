@@ -1,4 +1,5 @@
 #include "core/config/registry.h"
+#include "core/vm/skip_state.h"
 #include "tests/core/builtins/builtin_fixture.h"
 
 namespace {
@@ -44,10 +45,9 @@ TEST_F(registry_builtins, development_options_read_zero_in_a_packaged_run) {
 TEST_F(registry_builtins, fast_mode_flag_and_watch_list) {
     EXPECT_EQ(call_int("fast_mode_flag_set", {1}), 1);
     EXPECT_EQ(reg_read_int(reg_global_name(), reg_local_name(), "FastModeFlg_AR", -1), 1);
-    static int32_t kept = -1;
-    general_builtin_hooks.fast_mode_already_read_set = [](int32_t flag) { kept = flag; };
+    EXPECT_EQ(get_fast_mode_already_read(), 1);  // the skip module keeps it too
     EXPECT_EQ(call_int("fast_mode_flag_set", {0}), 0);
-    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(get_fast_mode_already_read(), 0);
 
     EXPECT_EQ(call_int("watch_list", {"#a,@b"}), 0);
     EXPECT_EQ(reg_options.watch_list, "#a,@b");

@@ -16,7 +16,7 @@ protected:
         opened_documents.clear();
         saved_pages.clear();
         before_dialogs = 0;
-        set_before_dialog_callback([] { ++before_dialogs; });
+        message_box_hooks.before_dialog = [] { ++before_dialogs; };
         general_builtin_hooks.open_url = [](const std::string& url) {
             opened_urls.push_back(url);
             return true;
@@ -30,7 +30,7 @@ protected:
         };
     }
     void TearDown() override {
-        set_before_dialog_callback(nullptr);
+        message_box_hooks_reset();
         env_clear();
         builtin_test::TearDown();
     }

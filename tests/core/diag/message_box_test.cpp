@@ -29,12 +29,11 @@ struct message_box_test : testing::Test {
         clipboard_append_flag = 0;
         window = os_window_create("タイトル", {0, 0, 640, 480}, OS_WINDOW_HIDDEN, nullptr);
         main_window_set(window);
-        set_before_dialog_callback(count_before_dialog);
-        set_exit_callback(count_exit_callback);
+        message_box_hooks.before_dialog = count_before_dialog;
+        message_box_hooks.before_exit = count_exit_callback;
     }
     void TearDown() override {
-        set_before_dialog_callback(nullptr);
-        set_exit_callback(nullptr);
+        message_box_hooks_reset();
         main_window_set(0);
         clipboard_append_flag = 0;
     }
@@ -121,8 +120,8 @@ TEST_F(message_box_test, fatal_cancel_runs_the_exit_callback_then_exits_with_min
     EXPECT_EQ(os_clipboard_get(), "stop");
 }
 
-TEST_F(message_box_test, fatal_cancel_without_an_exit_callback_still_exits) {
-    set_exit_callback(nullptr);
+TEST_F(message_box_test, fatal_cancel_with_the_fallback_exit_callback_still_exits) {
+    message_box_hooks.before_exit = message_box_hooks_fallbacks.before_exit;
     EXPECT_THROW(fatal_error_box_text("stop"), headless_exit);  // unanswered: cancel
 }
 
@@ -134,10 +133,10 @@ TEST_F(message_box_test, a_box_text_after_a_script_clipboard_text_is_appended) {
     EXPECT_EQ(os_clipboard_get(), "second");
 }
 
-TEST_F(message_box_test, before_dialog_hook_runs_the_callback_when_installed) {
+TEST_F(message_box_test, before_dialog_hook_runs_the_installed_callback) {
     before_dialog_hook();
     EXPECT_EQ(before_dialog_calls, 1);
-    set_before_dialog_callback(nullptr);
+    message_box_hooks.before_dialog = message_box_hooks_fallbacks.before_dialog;
     before_dialog_hook();
     EXPECT_EQ(before_dialog_calls, 1);
 }

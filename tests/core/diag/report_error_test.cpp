@@ -142,7 +142,7 @@ TEST_F(report_error_test, TheBoxIsTopMostRetryCancelAndGoesToTheClipboard) {
     // Cancel ends the program with -1 after the exit callback.
     static bool exit_callback_ran;
     exit_callback_ran = false;
-    set_exit_callback([] { exit_callback_ran = true; });
+    message_box_hooks.before_exit = [] { exit_callback_ran = true; };
     headless_push_answers({os_box_answer::cancel});
     try {
         report_error("cancelled");
@@ -150,7 +150,7 @@ TEST_F(report_error_test, TheBoxIsTopMostRetryCancelAndGoesToTheClipboard) {
     } catch (const headless_exit& e) {
         EXPECT_EQ(e.code, -1);
     }
-    set_exit_callback(nullptr);
+    message_box_hooks_reset();
     EXPECT_TRUE(exit_callback_ran);
 }
 

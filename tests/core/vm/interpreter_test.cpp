@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/vm/opcodes.h"
+#include "core/vm/skip_state.h"
 #include "tests/core/vm/vm_fixture.h"
 
 namespace {
@@ -610,8 +611,11 @@ TEST_F(interpreter_test, TheLineOpcodeMarksLinesOfTheMainThreadAndCallsItsHooks)
         marked[line] = 1;
         return old;
     };
-    line_hooks.set_line_read = [](int read) { read_flags.push_back(read); };
-    line_hooks.debugger_line = [](int32_t line) { debugger_lines.push_back(line); };
+    // The debugger's step comes last: it sees the skip module's flag as the line left it.
+    line_hooks.debugger_line = [](int32_t line) {
+        debugger_lines.push_back(line);
+        read_flags.push_back(is_line_read());
+    };
     ASSERT_NE(start(".entry start\nstart:\n line 3\n line 4\n line 3\n ret\n"), nullptr);
     run();
     EXPECT_EQ(main->frames[0].line, 3);
@@ -621,7 +625,8 @@ TEST_F(interpreter_test, TheLineOpcodeMarksLinesOfTheMainThreadAndCallsItsHooks)
 
     // Another thread's lines mark nothing; a skip-to-script name elsewhere sets the flag.
     read_flags.clear();
-    line_hooks.skip_to_other_script = [](const script_object* o) { return o && o->name == "TEST.BVO"; };
+    skip_state.line_already_read = 0;
+    skip_state.skip_to_script = "ELSEWHERE.BVO";
     thread* other = thread_alloc(-1);
     other->frames[0].ip = script_entry_address(script_object_find("TEST.BVO"));
     set_current_thread(other);
@@ -632,10 +637,14 @@ TEST_F(interpreter_test, TheLineOpcodeMarksLinesOfTheMainThreadAndCallsItsHooks)
 TEST_F(interpreter_test, AScriptWithoutReadMarksClearsTheFlagInTheBottomFrameOnly) {
     std::vector<int>& flags = line_record::read_flags;
     flags.clear();
-    line_hooks.set_line_read = [](int read) { line_record::read_flags.push_back(read); };
+    // Each line is seen with the flag it left, then the flag is set again for the next one.
+    line_hooks.debugger_line = [](int32_t) {
+        line_record::read_flags.push_back(is_line_read());
+        mark_line_read();
+    };
     ASSERT_NE(start(".entry start\n.function $f@T\n line 2\n ret\nstart:\n line 1\n call $f@T 0\n ret\n"), nullptr);
     run();
-    EXPECT_EQ(flags, (std::vector<int>{0}));
+    EXPECT_EQ(flags, (std::vector<int>{0, 1}));
     EXPECT_EQ(main->frames[0].marks_kind, call_frame::marks_state::none);
 }
 

@@ -10,6 +10,7 @@
 #include "core/files/crc.h"
 #include "core/files/vfs.h"
 #include "core/vm/run_mode.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_clock.h"
@@ -177,13 +178,10 @@ TEST_F(main_loop_test, ADueFrameIsDrawnUnlessSkippingSaysOtherwise) {
             builtin_pop test_wait 1
             jmp $main@T
     )");
-    static bool skipping, fast;
     static int drawn, gate, resets;
     main_loop_hooks.frame_rate_gate = [](bool) { return ++gate, true; };
     main_loop_hooks.render_frame = [] { ++drawn; };
     main_loop_hooks.frame_rate_reset = [] { ++resets; };
-    main_loop_hooks.text_skipping = [] { return skipping; };
-    main_loop_hooks.fast_skip = [] { return fast; };
     struct {
         const char* env;
         bool skipping, fast;
@@ -195,8 +193,8 @@ TEST_F(main_loop_test, ADueFrameIsDrawnUnlessSkippingSaysOtherwise) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
         settings(c.env);
-        skipping = c.skipping;
-        fast = c.fast;
+        skip_state.force_skip = c.skipping;
+        skip_state.fast_skip = c.fast;
         drawn = gate = resets = 0;
         drawn_frame_counter = 0;
         start_at(f_main);
@@ -369,11 +367,8 @@ TEST_F(main_loop_test, ClicksAreStampedInEveryThreadAndSkippingFiresDecideTarget
             builtin_pop test_wait 1
     )");
     static uint32_t skip;
-    static bool skipping;
     skip = 0;
-    skipping = false;
     main_loop_hooks.key_take = [](int button) -> uint32_t { return button == 136 ? skip : 0; };
-    main_loop_hooks.text_skipping = [] { return skipping; };
     start_at(f_main);
     run_passes(2);
     skip = 0x77;
@@ -383,7 +378,7 @@ TEST_F(main_loop_test, ClicksAreStampedInEveryThreadAndSkippingFiresDecideTarget
     EXPECT_TRUE(script_log.empty());
     // While skipping every pass takes the decide target without a click: the jump at the end of one
     // pass, the code there in the next.
-    skipping = true;
+    skip_state.force_skip = 1;
     run_passes(3);
     EXPECT_EQ(script_log, (std::vector<std::string>{"0", "0"}));
 }
@@ -396,14 +391,11 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     RECORD(read_marks_load);
     RECORD(input_reset);
     RECORD(view_offset_reset);
-    RECORD(skip_state_clear);
     RECORD(audio_reset);
     RECORD(sprite_reset_all);
     RECORD(text_reset);
-    RECORD(skip_suspend_clear);
     RECORD(script_input_enable);
     RECORD(cursor_restore);
-    RECORD(skip_to_script_clear);
     RECORD(system_data_load);
     RECORD(save_snapshot_init);
     RECORD(backlog_clear);
@@ -411,13 +403,17 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
 #undef RECORD
     thread* old = thread_alloc(-1);
     script_clock.speed = 3.0;
+    skip_state.force_skip = skip_state.skip_suspend = 1;
+    skip_state.skip_to_script = "A.BVO";
     script_state_reset();
     EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "read_marks_load", "input_reset",
-                                               "view_offset_reset", "skip_state_clear", "audio_reset",
-                                               "sprite_reset_all", "text_reset", "skip_suspend_clear",
-                                               "script_input_enable", "cursor_restore", "skip_to_script_clear",
+                                               "view_offset_reset", "audio_reset", "sprite_reset_all",
+                                               "text_reset", "script_input_enable", "cursor_restore",
                                                "system_data_load", "save_snapshot_init", "menu_update_checks"}));
     EXPECT_EQ(script_clock.speed, 1.0);
+    EXPECT_EQ(skip_state.force_skip, 0);
+    EXPECT_EQ(skip_state.skip_suspend, 0);
+    EXPECT_EQ(skip_state.skip_to_script, "");
     EXPECT_NE(system_vars.entries, nullptr);
     EXPECT_NE(save_vars.entries, nullptr);
     EXPECT_EQ(thread_in_list(old), nullptr);
@@ -427,9 +423,8 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     calls.clear();
     script_state_reset();
     EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "input_reset", "view_offset_reset",
-                                               "skip_state_clear", "audio_reset", "sprite_reset_all",
-                                               "text_reset", "skip_suspend_clear", "script_input_enable",
-                                               "cursor_restore", "skip_to_script_clear", "backlog_clear",
+                                               "audio_reset", "sprite_reset_all", "text_reset",
+                                               "script_input_enable", "cursor_restore", "backlog_clear",
                                                "menu_update_checks"}));
 }
 

@@ -1,5 +1,5 @@
 // Script-level tests of skipping, read marks and the system built-ins: the script fixture with the
-// skip, read-mark and system tables registered and their hooks installed, settings read from a game
+// core installed (its built-in tables and its own providers), settings read from a game
 // folder of the test's own and the save base folder in a fresh temporary folder.
 #pragma once
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "core/builtins/general_builtins.h"
 #include "core/builtins/system_builtins.h"
+#include "core/core_install.h"
 #include "core/config/registry.h"
 #include "core/config/settings.h"
 #include "core/diag/debug_log.h"
@@ -25,7 +26,7 @@ protected:
         script_test::SetUp();
         reset();
         set_save_base_folder(saves.path());
-        core_system_builtins_register();
+        core_install();
     }
     void TearDown() override {
         script_test::TearDown();
@@ -33,7 +34,8 @@ protected:
         set_save_base_folder("");
     }
     static void reset() {
-        vm_hooks_reset();
+        text_hooks_reset();
+        line_hooks_reset();
         skip_hooks_reset();
         skip_state_clear_all();
         system_builtin_hooks_reset();

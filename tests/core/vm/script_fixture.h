@@ -15,6 +15,7 @@
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
 #include "tools/bvo_assembler.h"
@@ -124,6 +125,7 @@ protected:
         builtin_index_clear();
         main_loop_hooks_reset();
         main_loop_state_clear();
+        skip_state_clear_all();
         thread_ids_reset();
         script_log.clear();
     }

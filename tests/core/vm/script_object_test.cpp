@@ -270,9 +270,9 @@ TEST_F(script_object_files, AFileThatAppearsBeforeRetryIsLoaded) {
     static temp_folder* folder = &root;
     static std::vector<uint8_t> file = assemble(two_functions);
     headless_push_answers({os_box_answer::retry});
-    set_before_dialog_callback([] { folder->write("scenario/later.bvo", file); });
+    message_box_hooks.before_dialog = [] { folder->write("scenario/later.bvo", file); };
     script_object* o = load_script_object("later");
-    set_before_dialog_callback(nullptr);
+    message_box_hooks_reset();
     EXPECT_NE(o, nullptr);
     EXPECT_EQ(headless_boxes().size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "core/vm/random.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/files/crc.h"
 #include "platform/headless/headless_control.h"
 #include "tests/core/vm/script_fixture.h"
@@ -35,6 +36,7 @@ protected:
         script_objects_clear();
         main_loop_hooks_reset();
         main_loop_state_clear();
+        skip_state_clear_all();
         thread_ids_reset();
         reported.clear();
     }
@@ -325,7 +327,7 @@ TEST_F(thread_test, IdleDelayIsZeroUnlessEveryThreadWaits) {
     }
     a->frames[0].wait_deadline = -1;
     b->frames[0].wait_deadline = -1;
-    main_loop_hooks.text_skipping = [] { return true; };
+    skip_state.force_skip = 1;
     EXPECT_EQ(thread_idle_delay(), 0);
 }
 

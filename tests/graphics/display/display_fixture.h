@@ -50,7 +50,9 @@ struct display_fixture : testing::Test {
         msg_handler_remove(window_geometry_handler);
         msg_handler_remove(d3d_display_change_handler);
         presentation_reset();
+        presentation_hooks_reset();
         window_geometry_reset();
+        window_geometry_hooks_reset();
         page_free_all();
         main_window_set(0);
     }

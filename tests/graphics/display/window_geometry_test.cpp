@@ -115,8 +115,8 @@ TEST_F(geometry, keys_maximise_and_minimise_switch_modes) {
 
 TEST_F(geometry, hooks_take_the_debounced_toggle_instead_of_switching) {
     hook_calls = 0;
-    set_fullscreen_hook_on(count_hook);
-    set_fullscreen_hook_off(count_hook);
+    window_geometry_hooks.fullscreen_hook_on = count_hook;
+    window_geometry_hooks.fullscreen_hook_off = count_hook;
     fullscreen_toggle(1);
     EXPECT_EQ(hook_calls, 1);
     EXPECT_EQ(is_fullscreen(), 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "graphics/display/screen_present.h"
 #include "graphics/page/object_id.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_process.h"
@@ -229,21 +230,18 @@ TEST(clip_rect, cases) {
     }
 }
 
-bool screen_cleared_while_pages_lived = false;
-
 TEST(page_cleanup_DeathTest, exit_clears_the_screen_page_then_frees_every_page) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            page_create32(2, 2, 1);
+            set_screen_page(page_create32(2, 2, 1));
             page_create8(2, 2, 0);
-            page_set_hooks({nullptr, [] { screen_cleared_while_pages_lived = page_count() >= 2; }});
             page_register_cleanup();
             try {
                 os_exit(0);
             } catch (const headless_exit&) {
             }
-            std::_Exit(screen_cleared_while_pages_lived && page_count() == 0 ? 0 : 1);
+            std::_Exit(!get_screen_page() && presentation.screen_page == 0 && page_count() == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -19,9 +19,9 @@
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
 #include "graphics/display/screen_present.h"
+#include "graphics/graphics_install.h"
 #include "graphics/page/page.h"
 #include "graphics/sprite/sprite.h"
-#include "graphics/sprite/sprite_builtins.h"
 #include "platform/headless/headless_control.h"
 
 namespace sprite_test {
@@ -65,8 +65,7 @@ class sprite_scene : public testing::Test {
 protected:
     void SetUp() override {
         clean();
-        sprite_install();
-        sprite_builtins_register();
+        graphics_install();
         main = thread_alloc(0);
         set_current_thread(main);
         screen = page_create32_clear(640, 480, 1)->id;
@@ -84,8 +83,6 @@ protected:
         builtin_index_clear();
         sprite_state_clear();
         presentation_reset();
-        page_set_hooks({});
-        page_set_free_guard(nullptr);
         page_free_all();
         main_loop_hooks_reset();
         main_loop_state_clear();

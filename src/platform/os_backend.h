@@ -42,7 +42,12 @@ struct os_backend {
     void (*screen_size)(int* width, int* height);
     // The program is ending with this code (after the clean-up steps).
     void (*exiting)(int code);
+    // Hands a checked link or document (Shift-JIS) to the desktop's opener. False when nothing opens it.
+    bool (*desktop_open)(const std::string& target);
 };
+
+// The sdl backend's opener: xdg-open, started with an argument vector.
+bool os_desktop_open_with_xdg(const std::string& target);
 
 // A backend calls this when another program changed the clipboard.
 void os_clipboard_changed_outside();

@@ -63,10 +63,12 @@ std::optional<int> os_child_poll(uint32_t child) {
     return -1;
 }
 
+bool os_desktop_open_with_xdg(const std::string& target) { return os_spawn({"xdg-open", target}, "") != 0; }
+
 namespace {
 bool open_with_desktop(const std::string& target) {
-    uint32_t child = os_spawn({"xdg-open", target}, "");
-    return child != 0;
+    const os_backend* b = os_backend_active();
+    return b && b->desktop_open(target);
 }
 }  // namespace
 

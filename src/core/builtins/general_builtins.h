@@ -14,7 +14,6 @@
 
 #include "core/hook_table.h"
 #include "core/vm/builtin.h"
-#include "platform/os_process.h"
 #include "platform/os_window.h"
 
 std::span<const builtin_entry> string_builtins();
@@ -69,10 +68,6 @@ struct general_builtin_hook_table {
     std::string (*enter_string_dialog)(const std::string& prompt, const std::string& default_text);
     void (*speed_dialog)();
     void (*volume_dialog)();
-
-    // The desktop's opener for links and documents. Fallback: os_open_url and os_open_document.
-    bool (*open_url)(const std::string& url);
-    bool (*open_document)(const std::string& path);
 };
 inline constexpr general_builtin_hook_table general_builtin_hooks_fallbacks = {
     .screen_page = hook_nothing<int32_t>,
@@ -86,13 +81,11 @@ inline constexpr general_builtin_hook_table general_builtin_hooks_fallbacks = {
     .enter_string_dialog = general_builtin_fallback::enter_string_dialog,
     .speed_dialog = hook_nothing<void>,
     .volume_dialog = hook_nothing<void>,
-    .open_url = os_open_url,
-    .open_document = os_open_document,
 };
 inline constexpr std::array general_builtin_hooks_members = {
-    "screen_page",      "front_buffer_set",    "page_save_kwt",      "window_shrink_apply", "movie_cursor_load",
-    "drop_accept_files", "double_click_mask_set", "text_save_dialog", "enter_string_dialog", "speed_dialog",
-    "volume_dialog",    "open_url",            "open_document",
+    "screen_page",       "front_buffer_set",      "page_save_kwt",    "window_shrink_apply",
+    "movie_cursor_load", "drop_accept_files",     "double_click_mask_set", "text_save_dialog",
+    "enter_string_dialog", "speed_dialog",        "volume_dialog",
 };
 static_assert(hook_members_match<general_builtin_hook_table>(general_builtin_hooks_members));
 extern general_builtin_hook_table general_builtin_hooks;

@@ -12,6 +12,7 @@
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/files/vfs.h"
+#include "platform/os_process.h"
 
 using namespace builtins;
 
@@ -22,7 +23,7 @@ int help_open(const builtin_call&) {
     const std::string& help = env_help_file();
     if (!sjis_iequal(help, "none")) {
         before_dialog_hook();
-        if (os_path_is_contained(help)) general_builtin_hooks.open_document(help);
+        if (os_path_is_contained(help)) os_open_document(help);
     }
     vm_push_int(0);
     return 0;
@@ -43,7 +44,7 @@ int volume_dialog(const builtin_call&) {
 // web_open(text): the link "http://" + text.
 int web_open(const builtin_call& call) {
     before_dialog_hook();
-    general_builtin_hooks.open_url("http://" + arg_text(call, 1));
+    os_open_url("http://" + arg_text(call, 1));
     vm_push_int(0);
     return 0;
 }

@@ -16,6 +16,7 @@ struct headless_state {
     uint32_t clock = headless_start_ms;
     std::deque<os_box_answer> answers;
     std::vector<headless_box> boxes;
+    std::vector<std::string> opened;
     std::optional<std::string> clipboard;
     bool fail_clipboard = false;
     int screen_w = 1920, screen_h = 1080;
@@ -108,6 +109,12 @@ void h_screen_size(int* w, int* h) {
     *h = state.screen_h;
 }
 
+bool h_desktop_open(const std::string& target) {
+    state.opened.push_back(target);
+    headless_log("open", {sjis_to_utf8(target)});
+    return true;
+}
+
 void h_exiting(int code) {
     headless_present_exiting();
     headless_log("exit", {std::to_string(code)});
@@ -119,7 +126,7 @@ const os_backend headless_backend = {
     "headless",           h_time_ms,         h_sleep_ms,      h_now,
     h_collect_events,     h_window_open,     h_window_update, h_window_close,
     h_window_client_size, h_window_to_front, h_message_box,   h_clipboard_get,
-    h_clipboard_set,      h_screen_size,     h_exiting,
+    h_clipboard_set,      h_screen_size,     h_exiting,       h_desktop_open,
 };
 
 os_box_answer parse_answer(std::string_view s, bool* ok) {
@@ -187,6 +194,8 @@ void headless_push_answers(std::initializer_list<os_box_answer> answers) {
 
 const std::vector<headless_box>& headless_boxes() { return state.boxes; }
 void headless_clear_boxes() { state.boxes.clear(); }
+
+const std::vector<std::string>& headless_opened() { return state.opened; }
 
 void headless_clipboard_from_outside(std::optional<std::string> text) {
     state.clipboard = std::move(text);

@@ -9,6 +9,7 @@
 //   box      BUTTONS CAPTION TEXT ANSWER
 //   clipboard TEXT
 //   title    TEXT
+//   open     TARGET        (a link or document handed to the desktop's opener)
 //   exit     CODE          (the last line of a run)
 #pragma once
 #include <cstdint>
@@ -47,6 +48,9 @@ struct headless_box {
 };
 const std::vector<headless_box>& headless_boxes();
 void headless_clear_boxes();
+
+// The links and documents handed to the desktop's opener, which the headless backend only records.
+const std::vector<std::string>& headless_opened();
 
 // Another program puts text on the clipboard (or empties it).
 void headless_clipboard_from_outside(std::optional<std::string> text);

@@ -501,6 +501,7 @@ const os_backend sdl_backend = {
     s_clipboard_set,
     s_screen_size,
     s_exiting,
+    os_desktop_open_with_xdg,
 };
 
 }  // namespace

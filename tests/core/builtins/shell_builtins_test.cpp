@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<std::string> opened_urls, opened_documents, saved_pages;
+std::vector<std::string> saved_pages;
 int before_dialogs = 0;
 
 class shell_builtins : public builtin_test {
@@ -12,19 +12,9 @@ protected:
     void SetUp() override {
         builtin_test::SetUp();
         env_clear();
-        opened_urls.clear();
-        opened_documents.clear();
         saved_pages.clear();
         before_dialogs = 0;
         message_box_hooks.before_dialog = [] { ++before_dialogs; };
-        general_builtin_hooks.open_url = [](const std::string& url) {
-            opened_urls.push_back(url);
-            return true;
-        };
-        general_builtin_hooks.open_document = [](const std::string& path) {
-            opened_documents.push_back(path);
-            return true;
-        };
         general_builtin_hooks.page_save_kwt = [](int32_t page, const std::string& name) {
             saved_pages.push_back(std::to_string(page) + " " + name);
         };
@@ -45,22 +35,25 @@ protected:
 
 TEST_F(shell_builtins, web_open_hands_an_http_link_to_the_opener) {
     EXPECT_EQ(call_int("web_open", {"example.com/page"}), 0);
-    EXPECT_EQ(opened_urls, (std::vector<std::string>{"http://example.com/page"}));
+    EXPECT_EQ(headless_opened(), (std::vector<std::string>{"http://example.com/page"}));
     EXPECT_EQ(before_dialogs, 1);
 }
 
-TEST_F(shell_builtins, the_real_opener_takes_only_a_link_of_one_word) {
-    general_builtin_hooks_reset();
+TEST_F(shell_builtins, web_open_passes_no_link_of_more_than_one_word) {
     // A blank would make two arguments of one; the opener refuses it before starting anything.
-    EXPECT_FALSE(general_builtin_hooks.open_url("http://example.com/a b"));
-    EXPECT_FALSE(general_builtin_hooks.open_document("no_such_help.html"));
+    call_int("web_open", {"example.com/a b"});
+    EXPECT_TRUE(headless_opened().empty());
 }
 
 TEST_F(shell_builtins, help_open_opens_the_games_own_document) {
+    scoped_current_folder here(game.path());
     settings("HELP_FILE manual\\index.html\n");
+    call_int("help_open");  // no such file yet
+    EXPECT_TRUE(headless_opened().empty());
+    game.write("manual/index.html", "<html>");
     EXPECT_EQ(call_int("help_open"), 0);
-    EXPECT_EQ(opened_documents, (std::vector<std::string>{"manual\\index.html"}));
-    EXPECT_EQ(before_dialogs, 1);
+    EXPECT_EQ(headless_opened(), (std::vector<std::string>{"manual/index.html"}));
+    EXPECT_EQ(before_dialogs, 2);
 }
 
 TEST_F(shell_builtins, help_open_without_a_help_file_or_outside_the_game) {
@@ -75,7 +68,7 @@ TEST_F(shell_builtins, help_open_without_a_help_file_or_outside_the_game) {
     env_clear();
     settings("HELP_FILE /etc/passwd\n");
     call_int("help_open");
-    EXPECT_TRUE(opened_documents.empty());
+    EXPECT_TRUE(headless_opened().empty());
 }
 
 TEST_F(shell_builtins, page_save_kwt_takes_a_bare_name_only) {

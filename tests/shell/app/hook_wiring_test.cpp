@@ -1,0 +1,216 @@
+// The program's start-up fills every hook member whose subsystem is built: after it, the members still
+// at their fallback are exactly those waiting for a subsystem to come.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/builtins/general_builtins.h"
+#include "core/builtins/system_builtins.h"
+#include "core/diag/message_box.h"
+#include "core/vm/interpreter.h"
+#include "core/vm/main_loop.h"
+#include "core/vm/skip_state.h"
+#include "core/vm/thread.h"
+#include "graphics/display/screen_present.h"
+#include "graphics/display/window_geometry.h"
+#include "shell/app/install.h"
+#include "shell/app/startup.h"
+#include "tests/support/temp_folder.h"
+#include "tools/bvo_assembler.h"
+
+namespace {
+
+// One hook table seen as its members: function pointers, compared by their bytes.
+struct hook_table_view {
+    const char* name;
+    std::span<const char* const> members;
+    const unsigned char* live;
+    const unsigned char* fallbacks;
+    void (*reset)();
+};
+
+template <class Table, std::size_t count>
+hook_table_view view(const char* name, const Table& live, const Table& fallbacks,
+                     const std::array<const char*, count>& members, void (*reset)()) {
+    return {name, members, reinterpret_cast<const unsigned char*>(&live),
+            reinterpret_cast<const unsigned char*>(&fallbacks), reset};
+}
+
+// Every hook table of the program.
+std::vector<hook_table_view> hook_tables() {
+    return {
+        view("main_loop_hooks", main_loop_hooks, main_loop_hooks_fallbacks, main_loop_hooks_members,
+             main_loop_hooks_reset),
+        view("skip_hooks", skip_hooks, skip_hooks_fallbacks, skip_hooks_members, skip_hooks_reset),
+        view("text_hooks", text_hooks, text_hooks_fallbacks, text_hooks_members, text_hooks_reset),
+        view("line_hooks", line_hooks, line_hooks_fallbacks, line_hooks_members, line_hooks_reset),
+        view("thread_extension_hooks", thread_extension_hooks, thread_extension_hooks_fallbacks,
+             thread_extension_hooks_members, thread_extension_hooks_reset),
+        view("general_builtin_hooks", general_builtin_hooks, general_builtin_hooks_fallbacks,
+             general_builtin_hooks_members, general_builtin_hooks_reset),
+        view("system_builtin_hooks", system_builtin_hooks, system_builtin_hooks_fallbacks,
+             system_builtin_hooks_members, system_builtin_hooks_reset),
+        view("message_box_hooks", message_box_hooks, message_box_hooks_fallbacks, message_box_hooks_members,
+             message_box_hooks_reset),
+        view("presentation_hooks", presentation_hooks, presentation_hooks_fallbacks, presentation_hooks_members,
+             presentation_hooks_reset),
+        view("window_geometry_hooks", window_geometry_hooks, window_geometry_hooks_fallbacks,
+             window_geometry_hooks_members, window_geometry_hooks_reset),
+    };
+}
+
+// "table.member" of every member whose bytes are its fallback's.
+std::set<std::string> members_at_fallback() {
+    std::set<std::string> found;
+    constexpr std::size_t width = sizeof(void (*)());
+    for (const hook_table_view& t : hook_tables())
+        for (std::size_t i = 0; i < t.members.size(); ++i)
+            if (std::memcmp(t.live + i * width, t.fallbacks + i * width, width) == 0)
+                found.insert(std::string(t.name) + "." + t.members[i]);
+    return found;
+}
+
+// The subsystems not built yet.
+constexpr std::string_view later_subsystems[] = {"input", "text", "sound",   "movie",
+                                                 "shell", "save", "dialogs", "devtools"};
+
+struct waiting_member {
+    const char* member;
+    const char* subsystem;
+};
+
+// Every member the start-up leaves at its fallback, with the subsystem that will fill it.
+constexpr waiting_member waiting[] = {
+    // Graphics: being filled by the screen work (the screen page and front buffer, the picture save,
+    // the shrink mode, full screen and the view offset, the before-dialog step that leaves full
+    // screen). Taken out of this table when that work is merged.
+    {"general_builtin_hooks.screen_page", "graphics"},
+    {"general_builtin_hooks.front_buffer_set", "graphics"},
+    {"general_builtin_hooks.page_save_kwt", "graphics"},
+    {"general_builtin_hooks.window_shrink_apply", "graphics"},
+    {"main_loop_hooks.fullscreen_toggle_now", "graphics"},
+    {"main_loop_hooks.view_offset_reset", "graphics"},
+    {"system_builtin_hooks.fullscreen_active", "graphics"},
+    {"message_box_hooks.before_dialog", "graphics"},
+    // Graphics: the full-screen menu bar's mouse step is not built yet.
+    {"main_loop_hooks.fullscreen_menu_step", "graphics"},
+
+    {"text_hooks.add_text", "text"},
+    {"text_hooks.message_step", "text"},
+    {"text_hooks.control_escape", "text"},
+    {"thread_extension_hooks.free_text_styles", "text"},
+    {"main_loop_hooks.text_reset", "text"},
+    {"main_loop_hooks.backlog_clear", "text"},
+
+    {"main_loop_hooks.audio_reset", "sound"},
+    {"system_builtin_hooks.audio_keep_once", "sound"},
+
+    {"main_loop_hooks.movie_close", "movie"},
+    {"presentation_hooks.movie_window_validate", "movie"},
+    {"presentation_hooks.movie_playing", "movie"},
+    {"window_geometry_hooks.movie_window_reposition", "movie"},
+
+    {"main_loop_hooks.joystick_poll", "input"},
+    {"main_loop_hooks.input_latch_frame", "input"},
+    {"main_loop_hooks.key_take", "input"},
+    {"main_loop_hooks.script_input_enable", "input"},
+    {"main_loop_hooks.cursor_restore", "input"},
+    {"main_loop_hooks.input_reset", "input"},
+    {"skip_hooks.capslock_skip_on", "input"},
+    {"skip_hooks.capslock_skip_all_on", "input"},
+    {"skip_hooks.key_pressed", "input"},
+    {"skip_hooks.capslock_force", "input"},
+    {"skip_hooks.skip_button_inject", "input"},
+    {"thread_extension_hooks.free_hit_areas", "input"},
+    {"general_builtin_hooks.movie_cursor_load", "input"},
+    {"general_builtin_hooks.double_click_mask_set", "input"},
+    {"system_builtin_hooks.cursor_set_shown", "input"},
+    {"window_geometry_hooks.ime_off", "input"},
+
+    {"main_loop_hooks.system_request_notify", "shell"},
+    {"main_loop_hooks.system_request_dispatch", "shell"},
+    {"main_loop_hooks.system_request_post", "shell"},
+    {"main_loop_hooks.system_requests_clear", "shell"},
+    {"main_loop_hooks.menu_update_checks", "shell"},
+    {"general_builtin_hooks.drop_accept_files", "shell"},
+    {"system_builtin_hooks.exit_store_settings", "shell"},
+    {"system_builtin_hooks.shutdown_cleanup", "shell"},
+    {"message_box_hooks.before_exit", "shell"},
+    {"window_geometry_hooks.fullscreen_hook_on", "shell"},
+    {"window_geometry_hooks.fullscreen_hook_off", "shell"},
+
+    {"main_loop_hooks.system_data_load", "save"},
+    {"main_loop_hooks.save_snapshot_init", "save"},
+
+    {"general_builtin_hooks.text_save_dialog", "dialogs"},
+    {"general_builtin_hooks.enter_string_dialog", "dialogs"},
+    {"general_builtin_hooks.speed_dialog", "dialogs"},
+    {"general_builtin_hooks.volume_dialog", "dialogs"},
+
+    {"main_loop_hooks.watch_list_update", "devtools"},
+    {"main_loop_hooks.load_object", "devtools"},
+    {"line_hooks.debugger_line", "devtools"},
+};
+
+constexpr const char* start_script = R"(
+    .lines 4
+    .entry start
+    .function $init@GLOBAL
+        line 1
+        ret
+    start:
+        line 3
+        ret
+)";
+
+// A tiny development game in a folder of its own, brought up to just before its start script runs.
+// Every test program's process runs the start-up at most once.
+class hook_wiring : public testing::Test {
+protected:
+    void SetUp() override {
+        if (started) return;
+        started = true;
+        static temp_folder game;
+        game.write("brivel.env", "TITLEBAR\thook wiring\n");
+        bvo_assembly start = bvo_assemble(start_script);
+        ASSERT_TRUE(start.ok) << start.error;
+        game.write("update/start.bvo", start.file);
+        static scoped_current_folder here(game.path());
+        program_start();
+    }
+    static inline bool started = false;
+};
+
+TEST_F(hook_wiring, only_members_of_subsystems_to_come_wait_after_start_up) {
+    std::set<std::string> listed;
+    for (const waiting_member& w : waiting) {
+        SCOPED_TRACE(w.member);
+        EXPECT_TRUE(listed.insert(w.member).second) << "listed twice";
+        bool known = std::string_view(w.subsystem) == "graphics" ||
+                     std::ranges::find(later_subsystems, std::string_view(w.subsystem)) != std::end(later_subsystems);
+        EXPECT_TRUE(known) << w.subsystem;
+    }
+    std::set<std::string> at_fallback = members_at_fallback();
+    for (const std::string& m : at_fallback)
+        EXPECT_TRUE(listed.count(m)) << m << " is at its fallback after start-up but waits for no subsystem";
+    for (const std::string& m : listed)
+        EXPECT_TRUE(at_fallback.count(m)) << m << " is filled at start-up: take it out of the waiting table";
+}
+
+TEST_F(hook_wiring, the_resets_put_back_every_fallback) {
+    std::size_t members = 0;
+    for (const hook_table_view& t : hook_tables()) {
+        t.reset();
+        members += t.members.size();
+    }
+    EXPECT_EQ(members_at_fallback().size(), members);
+    subsystems_install();  // the tables as the start-up left them, for whatever runs next
+}
+
+}  // namespace

@@ -19,12 +19,13 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 // The fallback of a member that does nothing and answers 0, false or an empty value. One function per
 // signature for the whole program, so a table's fallback can be compared with the live member.
 template <class Result, class... Args>
 Result hook_nothing(Args...) {
-    return Result{};
+    if constexpr (!std::is_void_v<Result>) return Result{};
 }
 
 // True when the names cover every member of the table: one function pointer per name.

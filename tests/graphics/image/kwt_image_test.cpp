@@ -364,6 +364,55 @@ page* page24_of(int w, int h, const std::vector<uint32_t>& pixels) {
     return p;
 }
 
+TEST_F(kwt_image, tiny_one_colour_pictures_of_every_kind_load) {
+    bytes key_file(1024);
+    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 13 + 5);
+    ASSERT_TRUE(object_key_load(key_file));
+    image_key_set("tiny");
+    const bytes flat_2x2 = kwt_encode_data(bgr({A, A, A, A}), 2, 2);
+    ASSERT_EQ(flat_2x2, cat({bgr({A}), {0x82}}));
+    struct tiny {
+        const char* what;
+        bytes file;
+        int w, h;
+        uint32_t colour;
+    };
+    // One code after the first pixel: a copy of three from the left (KWT 0x82, KW8 0x80 ... 0x86).
+    const tiny cases[] = {
+        {"TC00 from the encoder", write_kwt(kwt_magic_plain, 2, 2, flat_2x2), 2, 2, A},
+        {"TC00 one row", write_kwt(kwt_magic_plain, 4, 1, cat({bgr({B}), {0x82}})), 4, 1, B},
+        {"TC00 two short copies", write_kwt(kwt_magic_plain, 7, 1, cat({bgr({C}), {0x82, 0x82}})), 7, 1, C},
+        {"TC01", write_kwt(kwt_magic_plain_diff, 1, 4, cat({bgr({D}), {0x82}}), "base"), 1, 4, D},
+        {"TS00 from the encoder", write_kwt(kwt_magic_scrambled, 2, 2, kwt_scramble(flat_2x2)), 2, 2, A},
+        {"TS01", write_kwt(kwt_magic_scrambled_diff, 2, 2, kwt_scramble(flat_2x2), "base"), 2, 2, A},
+        {"KW8 2x2", write_kw8(2, 2, {}, bytes{5, 0x80}), 2, 2, 5},
+        {"KW8 copy of nine", write_kw8(5, 2, {}, bytes{6, 0x86}), 5, 2, 6},
+        {"KW8 two copies", write_kw8(1, 19, {}, bytes{7, 0x86, 0x86}), 1, 19, 7},
+    };
+    for (const tiny& t : cases) {
+        SCOPED_TRACE(t.what);
+        put("t.kwt", t.file);
+        owned_page p(kwt_kind_of(t.file) == kwt_kind::eight ? kw8_load("t.kwt") : kwt_load("t.kwt"));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->width, t.w);
+        EXPECT_EQ(p->height, t.h);
+        EXPECT_EQ(pixels_of(*p.get()), std::vector<uint32_t>(std::size_t(t.w * t.h), t.colour));
+    }
+    // One pixel more than the codes can give is still refused.
+    put("more.kwt", write_kwt(kwt_magic_plain, 5, 1, cat({bgr({B}), {0x82}})));
+    EXPECT_EQ(kwt_load("more.kwt"), nullptr);
+    put("more.kw8", write_kw8(11, 1, {}, bytes{6, 0x86}));
+    EXPECT_EQ(kw8_load("more.kw8"), nullptr);
+
+    // The engine's own writer.
+    owned_page flat(page24_of(2, 2, {A, A, A, A}));
+    kwt_write_file("data/flat.kwt", *flat.get(), std::nullopt);
+    add_source_set("data", false);
+    owned_page back(kwt_load("flat.kwt"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels_of(*back.get()), std::vector<uint32_t>(4, A));
+}
+
 TEST_F(kwt_image, kwt_write_file_writes_a_plain_file_that_loads_back) {
     std::vector<uint32_t> pixels{A, A, B, A, A, B, C, C, D};
     owned_page p(page24_of(3, 3, pixels));

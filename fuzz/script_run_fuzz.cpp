@@ -18,6 +18,7 @@
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
@@ -158,6 +159,7 @@ void clean() {
     while (thread* t = thread_list_head()) thread_free(t);
     event_clear_all();
     script_objects_clear();
+    read_marks_clear();
     var_table_free(system_vars);
     var_table_free(save_vars);
     main_loop_state_clear();

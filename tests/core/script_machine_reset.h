@@ -1,10 +1,11 @@
-// A clean script machine between tests: no threads, script objects, registrations, built-in tables or
-// variable tables, every hook of the machine at its default, a packaged run.
+// A clean script machine between tests: no threads, script objects, registrations, built-in tables,
+// variable tables or read marks, every hook of the machine at its default, a packaged run.
 #pragma once
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
@@ -22,7 +23,7 @@ inline void script_machine_clear() {
     thread_ids_reset();
     var_table_free(system_vars);
     var_table_free(save_vars);
-    script_object_set_marks_provider(nullptr);
+    read_marks_clear();
     run_mode = 1;
 }
 

@@ -4,13 +4,7 @@
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
 # blue 128) at 120, 80 and waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
-set -eu
-brivel=$1
-game=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -R "$game"/. "$work"
-cd "$work"
+. "$(dirname "$0")/fresh_game.sh"
 rm -f debugout.log
 BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 BRIVEL_HEADLESS_ANSWERS=ok,cancel \
     BRIVEL_HEADLESS_LOG="$work/headless.log" BRIVEL_HEADLESS_SCREENSHOT="$work/shot.png" "$brivel" || true

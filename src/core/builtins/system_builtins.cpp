@@ -291,5 +291,4 @@ void core_system_builtins_register() {
     builtin_register_table(read_mark_builtins());
     builtin_register_table(system_builtins());
     skip_state_install();
-    read_marks_install();
 }

@@ -35,6 +35,6 @@ struct system_builtin_hook_table {
 extern system_builtin_hook_table system_builtin_hooks;
 void system_builtin_hooks_reset();
 
-// The skip, read-mark and system tables registered with the dispatcher, and the skip and read-mark
-// modules' hooks installed (skip_state_install, read_marks_install).
+// The skip, read-mark and system tables registered with the dispatcher, and the skip module's hooks
+// installed (skip_state_install).
 void core_system_builtins_register();

@@ -7,6 +7,7 @@
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
@@ -721,18 +722,20 @@ void cache_marks(call_frame* f, const code_range* range) {
     f->marks_kind = marks ? call_frame::marks_state::record : call_frame::marks_state::none;
 }
 
-void line_step(const code_range* range, int32_t line) {
-    thread* t = current_thread;
-    call_frame* f = current_frame;
-    f->line = line;
-    if (t->id == 0) {
-        if (f->marks_kind == call_frame::marks_state::unset) cache_marks(f, range);
-        if (f->marks_kind == call_frame::marks_state::record) {
-            int old = line_hooks.mark_line ? line_hooks.mark_line(f->marks, line) : 0;
-            if (line_hooks.set_line_read) line_hooks.set_line_read(old);
-        } else if (t->depth == 0 && line_hooks.set_line_read) {
-            line_hooks.set_line_read(0);
-        }
+// Only the main thread marks lines: the bit's old value, or -1 for another thread or a script
+// without record.
+int mark_frame_line(const thread* t, call_frame* f, const code_range* range, int32_t line) {
+    if (t->id != 0) return -1;
+    if (f->marks_kind == call_frame::marks_state::unset) cache_marks(f, range);
+    return f->marks_kind == call_frame::marks_state::record ? read_mark_line(f->marks, line) : -1;
+}
+
+// The line's hooks, after the line was marked (old: mark_frame_line's result).
+void line_step(const code_range* range, int32_t line, int old) {
+    const thread* t = current_thread;
+    if (line_hooks.set_line_read) {
+        if (old >= 0) line_hooks.set_line_read(old);
+        else if (t->id == 0 && t->depth == 0) line_hooks.set_line_read(0);
     }
     if (line_hooks.skip_to_other_script && line_hooks.set_line_read && line_hooks.skip_to_other_script(range->object))
         line_hooks.set_line_read(1);
@@ -775,8 +778,7 @@ void array_binary(bool equal, value_slot& l, value_slot& r) {
 }
 
 bool any_line_hook() {
-    return line_hooks.mark_line || line_hooks.set_line_read || line_hooks.skip_to_other_script ||
-           line_hooks.debugger_line;
+    return line_hooks.set_line_read || line_hooks.skip_to_other_script || line_hooks.debugger_line;
 }
 
 // Clears a click target that was taken, with the frame's wait.
@@ -1509,13 +1511,11 @@ VM_CASE(line): {
     int32_t line = int16_t(rd16(p));
     p += 2;
     fr->line = line;
-    if (!any_line_hook()) {
-        if (th->id == 0 && fr->marks_kind == call_frame::marks_state::unset) cache_marks(fr, range);
-        VM_NEXT;
-    }
+    int old = mark_frame_line(th, fr, range, line);
+    if (!any_line_hook()) VM_NEXT;
     SAVE();
-    line_step(range, line);
-    // The hooks mark and flag; unless one of them moved the thread on, the run goes on as it stood.
+    line_step(range, line, old);
+    // The hooks flag and report; unless one of them moved the thread on, the run goes on as it stood.
     if (stop_code == stop_run && current_thread == th && current_frame == fr &&
         fr->ip == range->start + uint32_t(p - code)) {
         top = th->stack.slots + fr->sp;

@@ -35,7 +35,6 @@
 #include <cstdint>
 
 struct call_frame;
-struct read_mark_record;
 struct script_object;
 
 void vm_run();
@@ -57,12 +56,11 @@ struct text_hook_table {
 };
 extern text_hook_table text_hooks;
 
-// The line opcode's calls into read marks, skipping and the debugger link. Each member may be null.
+// The line opcode's calls into skipping and the debugger link. Each member may be null. Before them,
+// the main thread tests and sets the line's read mark in its frame's record (read_mark_line).
 struct line_hook_table {
-    // Main thread only, for a frame whose script has read marks: tests and sets the line's bit (the
-    // line may lie outside the record) and returns the bit's old value.
-    int (*mark_line)(read_mark_record* marks, int32_t line);
-    // The skip state's line-already-read flag.
+    // The skip state's line-already-read flag: the mark's old value, or 0 in a bottom frame whose
+    // script has no record.
     void (*set_line_read)(int read);
     // True when a skip-to-script name is set and the object holding the current code has another name.
     bool (*skip_to_other_script)(const script_object* object);

@@ -9,6 +9,7 @@
 #include "core/diag/report_error.h"
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
@@ -61,7 +62,6 @@ constexpr main_loop_hook_table quiet_hooks = {
     .cursor_restore = nothing,
     .skip_to_script_clear = nothing,
     .system_requests_clear = nothing,
-    .read_marks_load = nothing,
     .input_reset = nothing,
     .view_offset_reset = nothing,
     .skip_state_clear = nothing,
@@ -266,7 +266,7 @@ void script_state_reset() {
     bool first = !first_reset_done;
     first_reset_done = true;
     main_loop_hooks.system_requests_clear();
-    if (first) main_loop_hooks.read_marks_load();
+    if (first) read_marks_load();
     main_loop_hooks.input_reset();
     main_loop_hooks.view_offset_reset();
     main_loop_hooks.skip_state_clear();

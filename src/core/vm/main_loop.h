@@ -111,7 +111,6 @@ struct main_loop_hook_table {
     void (*skip_to_script_clear)();
     // The state reset's other steps, in the order they run.
     void (*system_requests_clear)();  // requests, system-menu section, notify flag, save switches
-    void (*read_marks_load)();        // first reset only
     void (*input_reset)();
     void (*view_offset_reset)();
     void (*skip_state_clear)();

@@ -8,6 +8,7 @@
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/run_mode.h"
 #include "core/vm/thread.h"
 #include "platform/sjis.h"
@@ -24,7 +25,6 @@ constexpr std::size_t code_range_padding = 2;
 std::vector<std::unique_ptr<script_object>> objects;     // newest first
 std::vector<std::unique_ptr<code_range>> ranges;         // ascending start
 uint32_t next_range_start = code_space_first;
-read_mark_record* (*marks_provider)(const script_object&) = nullptr;
 
 // Little-endian reads over the file with a sticky short-read flag.
 struct byte_reader {
@@ -57,8 +57,6 @@ uint32_t reserve_range(uint32_t size) {
     next_range_start = static_cast<uint32_t>(next);
     return static_cast<uint32_t>(start);
 }
-
-void attach_marks(script_object& o) { o.marks = marks_provider ? marks_provider(o) : nullptr; }
 
 uint32_t search_object(const script_object* o, uint32_t name_hash) {
     if (!o || !o->code) return 0;
@@ -177,7 +175,7 @@ script_object* script_object_install(std::string_view name, script_object_file f
     o->entry_offset = file.entry_offset;
     o->line_count = file.line_count;
     o->functions = std::move(file.functions);
-    attach_marks(*o);
+    o->marks = read_mark_record_get(o->name, o->line_count);
     return o;
 }
 
@@ -239,10 +237,6 @@ uint32_t find_function(uint32_t name_hash) {
         report_error("関数 [%08X] がメモリ上に発見できませんでした。\n関数が存在する場合には、$load_libraryを忘れていませんか？\n"
                      "グループ指定(@～～)は正しく行われていますか？",
                      name_hash);
-}
-
-void script_object_set_marks_provider(read_mark_record* (*provider)(const script_object&)) {
-    marks_provider = provider;
 }
 
 void script_objects_clear() {

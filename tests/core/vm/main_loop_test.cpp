@@ -393,7 +393,6 @@ TEST_F(main_loop_test, ClicksAreStampedInEveryThreadAndSkippingFiresDecideTarget
 TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
 #define RECORD(name) main_loop_hooks.name = [] { calls.push_back(#name); }
     RECORD(system_requests_clear);
-    RECORD(read_marks_load);
     RECORD(input_reset);
     RECORD(view_offset_reset);
     RECORD(skip_state_clear);
@@ -412,9 +411,9 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     thread* old = thread_alloc(-1);
     script_clock.speed = 3.0;
     script_state_reset();
-    EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "read_marks_load", "input_reset",
-                                               "view_offset_reset", "skip_state_clear", "audio_reset",
-                                               "sprite_reset_all", "text_reset", "skip_suspend_clear",
+    EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "input_reset", "view_offset_reset",
+                                               "skip_state_clear", "audio_reset", "sprite_reset_all",
+                                               "text_reset", "skip_suspend_clear",
                                                "script_input_enable", "cursor_restore", "skip_to_script_clear",
                                                "system_data_load", "save_snapshot_init", "menu_update_checks"}));
     EXPECT_EQ(script_clock.speed, 1.0);

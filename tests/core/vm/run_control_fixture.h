@@ -39,7 +39,6 @@ protected:
         system_builtin_hooks_reset();
         general_builtin_hooks_reset();
         report_error_services.skip_off = nullptr;
-        script_object_set_marks_provider(nullptr);
         read_marks_clear();
         registry_clear();
         env_clear();

@@ -8,7 +8,7 @@
 
 #include "core/builtins/builtins_internal.h"
 #include "core/config/settings.h"
-#include "core/diag/debug_log.h"
+#include "core/files/save_path.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"

@@ -237,7 +237,7 @@ int script_main_loop_pass() {
     if (script_clock.hold) return 0;
     main_loop_hooks.watch_list_update();
     // While text is skipped the passes run back to back.
-    if (!main_loop_hooks.text_skipping()) os_sleep_ms(uint32_t(thread_idle_delay(get_script_time())));
+    os_sleep_ms(main_loop_hooks.text_skipping() ? 0 : uint32_t(thread_idle_delay(get_script_time())));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/config/run_mode.h"
+#include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "platform/os_keys.h"
 #include "tests/core/vm/run_control_fixture.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/files/crc.h"
 #include "core/vm/builtin.h"
 #include "core/vm/builtin_dispatch.h"
@@ -19,7 +20,6 @@
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"

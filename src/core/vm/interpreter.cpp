@@ -5,10 +5,10 @@
 
 #include "core/diag/report_error.h"
 #include "core/vm/builtin_dispatch.h"
-#include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
+#include "core/vm/stop_code.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"

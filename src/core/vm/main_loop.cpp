@@ -10,7 +10,6 @@
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/read_marks.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
@@ -149,7 +148,6 @@ int finish(int code) {
 
 }  // namespace
 
-int32_t stop_code = stop_run;
 script_clock_state script_clock{0, 0, 0, 1.0, 0};
 uint32_t drawn_frame_counter = 0;
 bool frame_force = false;
@@ -195,16 +193,6 @@ void script_clock_reset() {
     main_loop_hooks.skip_to_script_clear();
 }
 
-// --- The kind of run.
-
-int get_run_mode() { return run_mode; }
-
-void set_run_mode(int registration_result) {
-    if (registration_result == -2) run_mode = -2;
-    else if (registration_result == 0) run_mode = 0;
-    else if (registration_result == 2) run_mode = 1;
-}
-
 // --- The loop.
 
 int script_main_loop_pass() {
@@ -248,7 +236,8 @@ int script_main_loop_pass() {
     // 6, 7. A held clock starts the next pass at once; otherwise the watch list and the sleep.
     if (script_clock.hold) return 0;
     main_loop_hooks.watch_list_update();
-    os_sleep_ms(uint32_t(thread_idle_delay()));
+    // While text is skipped the passes run back to back.
+    os_sleep_ms(main_loop_hooks.text_skipping() ? 0 : uint32_t(thread_idle_delay(get_script_time())));
     return 0;
 }
 

@@ -10,17 +10,7 @@
 #pragma once
 #include <cstdint>
 
-// --- The stop code: why the current thread's turn ends.
-enum : int32_t {
-    stop_run = 0,     // run on
-    stop_rerun = 1,   // re-run the current built-in call on the next pass (a wait)
-    stop_load = 2,    // a load was requested
-    stop_yield = 4,   // the current thread's turn ends
-    stop_end = 5,     // the main thread ended, or a return to the title
-};
-extern int32_t stop_code;
-inline void set_stop_code(int32_t code) { stop_code = code; }
-inline int32_t get_stop_code() { return stop_code; }
+#include "core/vm/stop_code.h"
 
 // --- The script clock: the scripts' milliseconds. Clock now is the multimedia timer plus offset, or,
 // at a speed other than 1, scale_base + (timer - scale_base) * speed + offset. frame_time is stamped
@@ -47,13 +37,6 @@ int32_t get_script_time_held();
 // hold 0, speed 1.0, real time, offset 0, and the resets of skip suspension, script input, the cursor
 // and the skip-to-script name.
 void script_clock_reset();
-
-// --- The kind of run (run_mode.h): -1 before start-up, -2 while the update and fast-data sets are
-// probed, 0 development, 1 packaged.
-int get_run_mode();
-// Takes a set registration's result: -2 starts the probe, 0 (a folder) makes a development run, 2 (an
-// archive with 64-bit keys) a packaged run; other values change nothing.
-void set_run_mode(int registration_result);
 
 // --- The loop.
 

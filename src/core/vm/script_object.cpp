@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/config/run_mode.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
 #include "core/vm/read_marks.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/thread.h"
 #include "platform/sjis.h"
 

@@ -7,7 +7,6 @@
 #include "core/config/registry.h"
 #include "core/config/settings.h"
 #include "core/diag/main_window.h"
-#include "core/diag/report_error.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
@@ -296,7 +295,6 @@ void skip_state_install() {
     main_loop_hooks.skip_state_clear = clear_skip_state;
     line_hooks.set_line_read = set_line_read;
     line_hooks.skip_to_other_script = skip_to_other_script;
-    report_error_services.skip_off = skip_off;
     general_builtin_hooks.skip_off = skip_off;
     general_builtin_hooks.fast_mode_already_read_set = set_fast_mode_already_read;
     skip_state.fast_mode_already_read =

@@ -69,8 +69,8 @@ struct skip_hook_table {
 extern skip_hook_table skip_hooks;
 void skip_hooks_reset();
 
-// Fills the hooks of the main loop, the line opcode, the error reporter and the general built-ins
-// that belong to skipping, and reads the preference from the registry.
+// Fills the hooks of the main loop, the line opcode and the general built-ins that belong to skipping,
+// and reads the preference from the registry.
 void skip_state_install();
 // Everything off and cleared, the preference and the unread permission included (tests).
 void skip_state_clear_all();

@@ -6,21 +6,22 @@
 #include "core/builtins/general_builtins.h"
 #include "core/builtins/system_builtins.h"
 #include "core/config/registry.h"
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/diag/boot_dialog.h"
-#include "core/diag/debug_log.h"
 #include "core/diag/machine.h"
 #include "core/diag/main_window.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
+#include "core/files/save_path.h"
 #include "core/files/vfs.h"
 #include "core/vm/builtin_dispatch.h"
+#include "core/vm/diag_provider.h"
 #include "core/vm/events.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/random.h"
 #include "core/vm/read_marks.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
@@ -173,6 +174,7 @@ int main() {
         std::fprintf(stderr, "brivel: %s\n", os_init_error());
         return 1;
     }
+    diag_provider_install();
     random_seed_from_clock();
     use_current_folder();
     probe_run_mode();

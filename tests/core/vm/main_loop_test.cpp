@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/files/vfs.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_clock.h"
@@ -29,7 +29,7 @@ protected:
         script_test::TearDown();
         calls.clear();
         run_mode = 1;
-        report_error_set_hooks({});
+        report_error_hooks_reset();
         env_clear();
         vfs_clear();
     }
@@ -81,18 +81,6 @@ TEST_F(main_loop_test, AHeldClockFreezesTheFrameTimeForAtMost500Ms) {
     EXPECT_EQ(get_script_time_held(), frozen);  // the call that finds the clock 501 ms away releases
     EXPECT_EQ(script_clock.hold, 0);
     EXPECT_EQ(get_script_time_held(), frozen + 501);
-}
-
-TEST_F(main_loop_test, RunModeFollowsTheRegistrationResults) {
-    struct {
-        int before, result, after;
-    } cases[] = {{-1, -2, -2}, {-2, 0, 0}, {-2, 2, 1}, {0, 2, 1}, {1, 0, 0}, {0, 1, 0}, {-2, -1, -2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.before << " " << c.result);
-        run_mode = c.before;
-        set_run_mode(c.result);
-        EXPECT_EQ(get_run_mode(), c.after);
-    }
 }
 
 // --- Passes.
@@ -168,6 +156,24 @@ TEST_F(main_loop_test, APassSleepsOnlyWhenEveryThreadWaits) {
     uint32_t before = os_time_ms();
     EXPECT_EQ(script_main_loop(), 5);
     EXPECT_EQ(os_time_ms(), before);
+}
+
+TEST_F(main_loop_test, APassNeverSleepsWhileTextIsSkipped) {
+    load_script("t", R"(
+        .function $main@T
+            push -1
+            builtin_pop test_wait 1
+    )");
+    start_at(f_main);
+    static bool skipping;
+    main_loop_hooks.text_skipping = [] { return skipping; };
+    skipping = true;
+    uint32_t before = os_time_ms();
+    ASSERT_EQ(script_main_loop_pass(), 0);
+    EXPECT_EQ(os_time_ms(), before);
+    skipping = false;
+    ASSERT_EQ(script_main_loop_pass(), 0);
+    EXPECT_EQ(os_time_ms(), before + 1);
 }
 
 TEST_F(main_loop_test, ADueFrameIsDrawnUnlessSkippingSaysOtherwise) {
@@ -462,7 +468,7 @@ TEST_F(main_loop_test, JumpingToAScriptEntryClearsTheThread) {
     EXPECT_EQ(t->frames[0].ip, script_entry_address(o));
 
     run_mode = 0;
-    report_error_set_hooks({nullptr, nullptr, [](const char* text) { calls.emplace_back(text); }});
+    report_error_hooks.log_line = [](const char* text) { calls.emplace_back(text); };
     headless_push_answers({os_box_answer::retry});
     jump_to_script_entry("noentry");
     EXPECT_EQ(calls, std::vector<std::string>{"[noentry]実行関数が設定されていません。"});

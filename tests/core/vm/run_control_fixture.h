@@ -10,8 +10,8 @@
 #include "core/builtins/system_builtins.h"
 #include "core/config/registry.h"
 #include "core/config/settings.h"
-#include "core/diag/debug_log.h"
 #include "core/diag/report_error.h"
+#include "core/files/save_path.h"
 #include "core/files/vfs.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/skip_state.h"
@@ -38,7 +38,6 @@ protected:
         skip_state_clear_all();
         system_builtin_hooks_reset();
         general_builtin_hooks_reset();
-        report_error_services.skip_off = nullptr;
         read_marks_clear();
         registry_clear();
         env_clear();

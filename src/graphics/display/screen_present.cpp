@@ -287,10 +287,14 @@ void present_scaled_tiles() {
                               display_trunc(src.w * s.scale_x), display_trunc(src.h * s.scale_y)};
                 HQGrpModifyCopy(*screen, src, *scaled, dst, s.scale_x, s.scale_y);
             } else {
-                page_rect src{x, y, tw, th};
-                page_rect dst{display_trunc(x * 0.5), display_trunc(y * 0.5), display_trunc(tw * 0.5),
-                              display_trunc(th * 0.5)};
-                page_half_copy(*screen, src, *scaled, dst);
+                // Presented pixel (u, v) is the mean of screen pixels (2u, 2v) .. (2u + 1, 2v + 1) and
+                // belongs to the tile that holds 2u + 1 and 2v + 1, so neighbouring tiles meet exactly
+                // even where an edge falls on an odd pixel. A change to either pixel of the pair flags
+                // that tile: a rect touching a tile's first pixel flags the tile.
+                page_rect t = tile_rect(w, h, screen_tile_cols, screen_tile_rows, r, j);
+                int32_t u0 = t.x / 2, u1 = (t.x + t.w) / 2, v0 = t.y / 2, v1 = (t.y + t.h) / 2;
+                page_rect src{2 * u0, 2 * v0, 2 * (u1 - u0), 2 * (v1 - v0)};
+                page_half_copy(*screen, src, *scaled, {u0, v0, u1 - u0, v1 - v0});
             }
             flag = 0;
         }

@@ -134,6 +134,10 @@ void screen_page_clear() {
     for (int32_t y = 0; y < p->height; ++y) std::memset(page_row(*p, y), 0, std::size_t(p->stride));
 }
 
+void clear_screen_page() { set_screen_page(nullptr); }
+
+void reset_view_offset() { set_screen_scroll(0, 0); }
+
 void set_presentation_scale(double window_w, double window_h, double present_w, double present_h, double scale_x,
                             double scale_y) {
     presentation_state& s = presentation;

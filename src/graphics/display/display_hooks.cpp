@@ -28,7 +28,7 @@ void display_hooks_fill() {
     page_set_hooks(pages);
 
     // A message box or dialog is never hidden behind a full screen: it leaves full screen first.
-    set_before_dialog_callback(fullscreen_hook_leave);
+    set_before_dialog_callback(fullscreen_leave_before_dialog);
 
     // Leaving full screen re-applies the top-most setting; the keys, the maximise button and the menus
     // switch through the screen-mode switch, which IGNORESCREENMODE hands to the scripts.

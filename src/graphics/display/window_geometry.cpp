@@ -12,6 +12,7 @@
 #include "graphics/display/display_modes.h"
 #include "graphics/display/screen_present.h"
 #include "platform/os_clock.h"
+#include "platform/os_init.h"
 #include "platform/os_keys.h"
 #include "platform/os_menu.h"
 #include "platform/os_present.h"
@@ -486,6 +487,10 @@ void window_shrink_apply(int32_t mode) {
 
 void fullscreen_hook_enter() { screen_mode_switch(1); }
 void fullscreen_hook_leave() { screen_mode_switch(0); }
+
+void fullscreen_leave_before_dialog() {
+    if (os_is_main_thread()) fullscreen_hook_leave();
+}
 
 int32_t window_client_width() {
     int w = 0, h = 0;

@@ -91,6 +91,9 @@ void window_shrink_apply(int32_t mode);
 // screen-mode switch to full screen or to the window, which under IGNORESCREENMODE asks the scripts.
 void fullscreen_hook_enter();
 void fullscreen_hook_leave();
+// The before-dialog step: fullscreen_hook_leave on the main thread. A box another thread asks for
+// (the streaming thread's) leaves the window alone, which belongs to the main thread.
+void fullscreen_leave_before_dialog();
 int32_t window_client_width();
 int32_t window_client_height();
 

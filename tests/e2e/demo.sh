@@ -4,19 +4,9 @@
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
 # blue 128) at 120, 80 and waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
-set -eu
-brivel=$1
-game=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -R "$game"/. "$work"
-cd "$work"
+. "$(dirname "$0")/game_run.sh"
 rm -f debugout.log
-BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 BRIVEL_HEADLESS_ANSWERS=ok,cancel \
-    BRIVEL_HEADLESS_LOG="$work/headless.log" BRIVEL_HEADLESS_SCREENSHOT="$work/shot.png" "$brivel" || true
-cat headless.log
-fail() { echo "$1"; exit 1; }
+run_game 5000 ok,cancel
 head -n 1 headless.log | grep -qx "title	ＢＲＩＶＥＬ　デモ" || fail "no title line first"
 grep "^box	" headless.log | head -n 1 | grep -qx "box	ok	ＢＲＩＶＥＬ　デモ	ようこそ、ＢＲＩＶＥＬへ。 	ok" ||
     fail "no greeting box first"

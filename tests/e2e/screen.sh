@@ -5,19 +5,8 @@
 # is taken out of it by the error box of a missing page, and enters and leaves it once more. The
 # screenshot holds the saved picture as the screen, with the picture's sprite (moved over from the old
 # screen) drawing its corner at 120, 80, and the development status bar's room below.
-set -eu
-brivel=$1
-game=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -R "$game"/. "$work"
-cd "$work"
-XDG_CONFIG_HOME="$work/config" BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 \
-    BRIVEL_HEADLESS_ANSWERS=ok,ok,ok,ok,retry,ok,retry,ok BRIVEL_HEADLESS_LOG="$work/headless.log" \
-    BRIVEL_HEADLESS_SCREENSHOT="$work/shot.png" "$brivel" || true
-cat headless.log
-fail() { echo "$1"; exit 1; }
+. "$(dirname "$0")/game_run.sh"
+run_game 5000 "ok,ok,ok,ok,retry,ok,retry,ok"
 grep "^box	" headless.log | cut -f 4 > boxes.txt
 cat > expected.txt <<END
 640 480 

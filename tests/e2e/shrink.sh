@@ -4,18 +4,8 @@
 # bar's room); window_shrink stores mode 2 and reports the mode stored before, then the new one. The
 # screenshot shows the picture (200 x 100 at 0, 200) at exactly half size: each pixel the mean of its
 # 2 x 2 block, row 132 too, whose block lies on both sides of a tile edge (1200 / 9 does not divide).
-set -eu
-brivel=$1
-game=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -R "$game"/. "$work"
-cd "$work"
-XDG_CONFIG_HOME="$work/config" BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 \
-    BRIVEL_HEADLESS_LOG="$work/headless.log" BRIVEL_HEADLESS_SCREENSHOT="$work/shot.png" "$brivel" || true
-cat headless.log
-fail() { echo "$1"; exit 1; }
+. "$(dirname "$0")/game_run.sh"
+run_game 5000 ""
 grep "^box	" headless.log | cut -f 4 > boxes.txt
 printf '0 \n2 \n' > expected.txt
 diff expected.txt boxes.txt || fail "the boxes differ"

@@ -12,14 +12,14 @@ TEST(initial_screen_mode, a_tall_client_forces_full_screen_or_places_a_free_wind
     };
     // Screen height 768 throughout.
     for (const row& r : {
-             row{0, 480, 0, 0, 1, false, 0},   // the saved state: windowed
-             row{0, 480, 1, 0, 1, false, 1},   // the saved state: full screen
-             row{0, 800, 0, 0, 1, false, 1},   // taller than the screen: full screen whatever was saved
-             row{1, 800, 0, 0, 1, true, 0},    // a free window is placed to fit instead
-             row{1, 800, 1, 0, 1, true, 1},    // ... and then follows the saved state
-             row{0, 800, 1, 1, 1, false, 0},   // IGNORESCREENMODE: always windowed
-             row{0, 800, 1, 0, 0, false, 0},   // SaveScreenpos 0: always windowed
-             row{0, 768, 0, 0, 1, false, 0},   // exactly the screen's height fits
+             row{0, 480, 0, 0, 1, false, 0},  // the saved state: windowed
+             row{0, 480, 1, 0, 1, false, 1},  // the saved state: full screen
+             row{0, 800, 0, 0, 1, false, 1},  // taller than the screen: full screen whatever was saved
+             row{1, 800, 0, 0, 1, true, 0},   // a free window is placed to fit instead
+             row{1, 800, 1, 0, 1, true, 1},   // ... and then follows the saved state
+             row{0, 800, 1, 1, 1, false, 0},  // IGNORESCREENMODE: always windowed
+             row{0, 800, 1, 0, 0, false, 0},  // SaveScreenpos 0: always windowed
+             row{0, 768, 0, 0, 1, false, 0},  // exactly the screen's height fits
          }) {
         SCOPED_TRACE(testing::Message() << r.free << " " << r.client_h << " " << r.saved << " " << r.ignore << " "
                                         << r.save_pos);
@@ -34,7 +34,8 @@ namespace {
 struct display_startup : display_fixture {
     void SetUp() override {
         display_fixture::SetUp();
-        headless_set_display_modes({{800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60}}, {1280, 1024, 32, 60});
+        headless_set_display_modes({{800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 720, 32, 60}},
+                                   {1280, 1024, 32, 60});
         headless_set_screen_size(1280, 1024);
     }
 };

@@ -7,10 +7,12 @@
 
 #include "core/diag/desktop.h"
 #include "core/diag/main_window.h"
+#include "core/vm/main_loop.h"
 #include "graphics/display/display_internal.h"
 #include "graphics/display/display_modes.h"
 #include "graphics/display/screen_present.h"
 #include "platform/os_clock.h"
+#include "platform/os_init.h"
 #include "platform/os_keys.h"
 #include "platform/os_menu.h"
 #include "platform/os_present.h"
@@ -476,6 +478,19 @@ void window_place_initial() {
 }
 
 int32_t is_fullscreen() { return window_geometry.fullscreen; }
+bool fullscreen_active() { return window_geometry.fullscreen != 0; }
+
+void window_shrink_apply(int32_t mode) {
+    half_size_update(mode);
+    window_relayout();
+}
+
+void fullscreen_hook_enter() { screen_mode_switch(1); }
+void fullscreen_hook_leave() { screen_mode_switch(0); }
+
+void fullscreen_leave_before_dialog() {
+    if (os_is_main_thread()) fullscreen_hook_leave();
+}
 
 int32_t window_client_width() {
     int w = 0, h = 0;

@@ -83,6 +83,17 @@ int window_geometry_handler(os_window window, uint32_t msg, uintptr_t wparam, in
 void menu_bar_height_update();
 void window_place_initial();
 int32_t is_fullscreen();
+bool fullscreen_active();
+// The window's shrink mode 0 ... 2 (2: a window smaller than the logical screen shows it at exactly
+// half size), then the window laid out again.
+void window_shrink_apply(int32_t mode);
+// The full-screen module's enter and leave hooks and the message boxes' before-dialog step: the
+// screen-mode switch to full screen or to the window, which under IGNORESCREENMODE asks the scripts.
+void fullscreen_hook_enter();
+void fullscreen_hook_leave();
+// The before-dialog step: fullscreen_hook_leave on the main thread. A box another thread asks for
+// (the streaming thread's) leaves the window alone, which belongs to the main thread.
+void fullscreen_leave_before_dialog();
 int32_t window_client_width();
 int32_t window_client_height();
 

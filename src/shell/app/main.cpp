@@ -193,5 +193,6 @@ int main() {
     script_state_reset();
     run_init();
     graphics_keep_init_state();
+    graphics_enter_initial_mode();
     run_cycle();
 }

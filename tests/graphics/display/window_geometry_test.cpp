@@ -270,3 +270,18 @@ TEST_F(geometry, initial_placement_keeps_off_the_corner_and_shrinks_by_half_the_
     window_place_initial();
     EXPECT_TRUE(same_rect(rect(), {32, 32, 352, 293}));
 }
+
+TEST_F(geometry, the_shrink_mode_lays_a_small_free_window_out_again) {
+    set_free_client_area(1);
+    show_pattern(640, 480);
+    os_window_place(window, {100, 50, 500, 371});  // 400 x 300 below the status bar: a filtered scale
+    EXPECT_EQ(presentation.present_w, 400);
+    window_shrink_apply(2);  // exact halving, centred in the same window
+    EXPECT_EQ(presentation.half_size, 1);
+    EXPECT_EQ(presentation.present_w, 320);
+    EXPECT_EQ(presentation.present_h, 240);
+    EXPECT_EQ(presentation.centre_x, 40);
+    window_shrink_apply(0);
+    EXPECT_EQ(presentation.half_size, 0);
+    EXPECT_EQ(presentation.present_w, 400);
+}

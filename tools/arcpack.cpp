@@ -139,7 +139,11 @@ bool add_member(std::string_view arg, packed& out) {
         name = std::string(arg.substr(0, eq));
         path = std::string(arg.substr(eq + 1));
     }
-    if (!name && fs::is_directory(path, ec)) {
+    if (name && fs::is_directory(path, ec)) {
+        std::fprintf(stderr, "arcpack: %s is a folder: its files keep their own names\n", path.c_str());
+        return false;
+    }
+    if (fs::is_directory(path, ec)) {
         std::vector<fs::path> active;
         std::size_t before = out.members.size();
         if (!pack_folder(path, "", 0, active, out)) return false;

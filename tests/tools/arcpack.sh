@@ -81,6 +81,8 @@ expect 1 "list a damaged archive" "$arcpack" -l cut.arc
 grep -q "cut.arc is damaged" err.txt || fail "no message: $(cat err.txt)"
 expect 1 "a missing member" "$arcpack" -o x.arc absent.bin
 grep -q "cannot read absent.bin" err.txt || fail "no message: $(cat err.txt)"
+expect 1 "a folder under a name" "$arcpack" -o x.arc name.png=data
+grep -q "data is a folder" err.txt || fail "no message: $(cat err.txt)"
 expect 2 "-x without a folder" "$arcpack" -x data.arc
 expect 2 "a damage flag when listing" "$arcpack" -l data.arc --unsorted
 exit $failed

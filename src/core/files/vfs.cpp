@@ -360,6 +360,10 @@ std::optional<lookup_hit> lookup(std::string_view name, lookup_for purpose, cons
 
 }  // namespace
 
+bool folder_scan_skips_folder(std::string_view name) { return skipped_folder(name); }
+bool folder_scan_skips_file(std::string_view name) { return skipped_file(name); }
+std::string folder_scan_key_prefix(std::string_view path) { return bracket_text(path); }
+
 std::recursive_mutex& vfs_lock() {
     static std::recursive_mutex lock;
     return lock;

@@ -78,6 +78,13 @@ uint64_t vfs_file_time(std::string_view name);
 // loaded a key.
 bool vfs_load_object_key();
 
+// The folder scan's rules, for the archive packer, which packs a folder as a set serves it: whether
+// the scan passes over a subfolder or a file of that name, and the text that begins the keys of the
+// files of a folder path (the text inside its every "[...]").
+bool folder_scan_skips_folder(std::string_view name);
+bool folder_scan_skips_file(std::string_view name);
+std::string folder_scan_key_prefix(std::string_view path);
+
 // The file layer's lock (re-entrant).
 std::recursive_mutex& vfs_lock();
 

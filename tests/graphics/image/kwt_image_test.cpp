@@ -41,6 +41,13 @@ std::vector<uint32_t> decode_kwt(const bytes& data, int w, int h, bool* complete
     return out;
 }
 
+// The game's key file of these tests.
+bytes test_key_file() {
+    bytes key(1024);
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 7 + 3);
+    return key;
+}
+
 constexpr uint32_t A = 0x112233, B = 0x445566, C = 0x778899, D = 0xAABBCC;
 
 TEST(kwt_codec, codes_decode_to_their_pixels) {
@@ -261,8 +268,7 @@ TEST_F(kwt_image, kw8_files_load_with_their_palette_and_page_stride) {
 }
 
 TEST_F(kwt_image, scrambled_files_open_only_with_their_key) {
-    bytes key_file(1024);
-    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 7 + 3);
+    bytes key_file = test_key_file();
     ASSERT_TRUE(object_key_load(key_file));
     image_key_set("picture key");
     bytes codes = cat({bgr({A}), {0x01}, bgr({B, C})});
@@ -303,12 +309,10 @@ TEST_F(kwt_image, a_missing_key_file_is_named_in_the_log) {
     logged.clear();
     run_mode = 0;
     report_error_set_hooks({[] { return std::string(); }, nullptr, [](const char* text) { logged.emplace_back(text); }});
-    bytes key_file(1024);
-    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 7 + 3);
+    bytes key_file = test_key_file();
     ASSERT_TRUE(object_key_load(key_file));
     image_key_set("picture key");
-    bytes codes = cat({bgr({A}), {0x01}, bgr({B, C})});
-    put("s.kwt", write_kwt(kwt_magic_scrambled, 3, 1, kwt_scramble(codes)));
+    put("s.kwt", write_kwt(kwt_magic_scrambled, 3, 1, kwt_scramble(cat({bgr({A}), {0x01}, bgr({B, C})}))));
     object_key_clear();
 
     image_key_set("picture key");

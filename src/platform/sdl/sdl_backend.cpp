@@ -508,17 +508,9 @@ const os_backend sdl_backend = {
     s_exiting,
 };
 
-}  // namespace
-
-SDL_Window* sdl_window_handle(os_window window) {
-    auto it = windows.find(window);
-    return it == windows.end() ? nullptr : it->second;
-}
-
-namespace {
-
-// SDL's drivers that draw nowhere. SDL falls back to them when no display answers, which would leave
-// the game running where nobody sees it, so they are used only when SDL_VIDEODRIVER names them.
+// SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when
+// no display answers, which would leave the game running where nobody sees it, so they are used only
+// when SDL_VIDEODRIVER names them.
 constexpr const char* invisible_video_drivers[] = {"offscreen", "dummy", "evdev"};
 
 constexpr const char no_display_hint[] = "; to run without a display, set BRIVEL_PLATFORM=headless";
@@ -543,6 +535,11 @@ bool video_driver_invisible(std::string_view driver) {
 }
 
 }  // namespace
+
+SDL_Window* sdl_window_handle(os_window window) {
+    auto it = windows.find(window);
+    return it == windows.end() ? nullptr : it->second;
+}
 
 bool sdl_backend_install(std::string* error) {
     // Windows close through CLOSE messages, never by SDL on its own; the screen saver stays the

@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the KW8 reader as a whole file and decodes what it accepts.
+// Feeds arbitrary bytes to the KW8 reader as a whole file and decodes what it accepts, checking every
+// pixel against a second, plain decoder.
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "graphics/image/image_decode.h"
 #include "graphics/image/kwt_codec.h"
+#include "kwt_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> file(data, size);
@@ -14,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image_size_allowed(view.width, view.height) || view.palette.size() != 768 ||
         view.data.size() != view.data_size)
         __builtin_trap();
-    std::vector<uint8_t> pixels(std::size_t(view.width) * std::size_t(view.height), 0);
-    kw8_decode_pixels(view.data, view.width, view.height, pixels.data());
+    check_against_reference(true, view.data, view.width, view.height);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "tools/bvo_assembler.h"
 
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (code_locate(o->code->start + code_size) != nullptr) __builtin_trap();
     script_objects_clear();
+    read_marks_clear();
 
     if (!read->scrambled) {
         bvo_assembly again = bvo_assemble(bvo_disassemble(file));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/files/crc.h"
 #include "core/vm/builtin.h"
 #include "core/vm/builtin_dispatch.h"
@@ -18,7 +19,7 @@
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
-#include "core/vm/run_mode.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
@@ -158,6 +159,7 @@ void clean() {
     while (thread* t = thread_list_head()) thread_free(t);
     event_clear_all();
     script_objects_clear();
+    read_marks_clear();
     var_table_free(system_vars);
     var_table_free(save_vars);
     main_loop_state_clear();

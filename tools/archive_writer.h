@@ -1,10 +1,12 @@
 // Writes archives (".arc") of versions 1, 2 and 3, sound or damaged on request, for test fixtures and
 // game data. The layout is the one core/files/archive_index.h reads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct archive_member {
@@ -20,6 +22,19 @@ struct archive_damage {
     uint64_t truncate = 0;                         // bytes cut off the end
     uint64_t append = 0;                           // zero bytes added at the end
 };
+
+// The key of a member's name in an archive of that version: crc32_str (versions 1, 2) or crc64_str
+// (version 3) of the lower-cased bare name.
+uint64_t archive_member_key(int version, std::string_view name);
+
+// Two members that one archive cannot hold together, since a lookup finds one key: the first such pair
+// in member order.
+struct archive_clash {
+    std::size_t first, second;  // member positions
+    uint64_t key;
+    bool same_name;  // the same bare name, ignoring ASCII case; otherwise two names share a key
+};
+std::optional<archive_clash> archive_find_clash(int version, std::span<const archive_member> members);
 
 // Keys: crc32_str (versions 1, 2) or crc64_str (version 3) of the lower-cased bare name. Records are
 // sorted by key (members with equal keys keep their order) and the data follow the index in record

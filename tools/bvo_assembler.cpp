@@ -1,11 +1,14 @@
 #include "tools/bvo_assembler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
 
+#include "core/files/byte_reader.h"
+#include "core/files/byte_writer.h"
 #include "core/files/crc.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/script_object.h"
@@ -146,20 +149,16 @@ struct assembler {
     std::optional<int64_t> damage_truncate;
     int line = 0;
     std::string error;
+    std::set<uint32_t> known_builtins;  // empty: built-in names are not checked
+    std::vector<std::string> warnings;
 
     bool fail(std::string what) {
         if (error.empty()) error = "line " + std::to_string(line) + ": " + what;
         return false;
     }
-    void put8(uint32_t v) { code.push_back(uint8_t(v)); }
-    void put16(uint32_t v) {
-        put8(v);
-        put8(v >> 8);
-    }
-    void put32(uint32_t v) {
-        put16(v);
-        put16(v >> 16);
-    }
+    void put8(uint32_t v) { byte_writer{code}.u8(uint8_t(v)); }
+    void put16(uint32_t v) { byte_writer{code}.u16(uint16_t(v)); }
+    void put32(uint32_t v) { byte_writer{code}.u32(v); }
     uint32_t here() const { return uint32_t(code.size()); }
 };
 
@@ -192,6 +191,16 @@ std::optional<int64_t> parse_number_word(std::string_view w) {
 
 uint32_t builtin_hash(std::string_view name) { return crc32_str("$" + std::string(name) + "@BRIVEL_INTER"); }
 
+// The id of a built-in named in the source. A name that no known built-in answers still assembles: the
+// program reports such an id when the call runs, and a game may call a built-in of a part of the
+// engine that this build lacks.
+uint32_t named_builtin(assembler& a, std::string_view name) {
+    uint32_t id = builtin_hash(name);
+    if (!a.known_builtins.empty() && !a.known_builtins.count(id))
+        a.warnings.push_back("line " + std::to_string(a.line) + ": unknown built-in " + std::string(name));
+    return id;
+}
+
 // A name token: a word or text hashed as written, or #HEX.
 std::optional<uint32_t> parse_name(assembler& a, cursor& c, bool builtin_name) {
     const token* t = c.peek();
@@ -208,7 +217,7 @@ std::optional<uint32_t> parse_name(assembler& a, cursor& c, bool builtin_name) {
         }
         return uint32_t(*v);
     }
-    return builtin_name ? builtin_hash(t->text) : crc32_str(t->text);
+    return builtin_name ? named_builtin(a, t->text) : crc32_str(t->text);
 }
 
 // A number: a numeric word, crc(...) or builtin(...). Range [-2^31, 2^32).
@@ -233,7 +242,7 @@ std::optional<int64_t> parse_value(assembler& a, cursor& c) {
             return std::nullopt;
         }
         ++c.i;
-        return int64_t(is_builtin ? builtin_hash(text) : crc32_str(text));
+        return int64_t(is_builtin ? named_builtin(a, text) : crc32_str(text));
     }
     std::optional<int64_t> v = parse_number_word(t->text);
     if (!v || *v < INT32_MIN) {
@@ -636,8 +645,10 @@ uint32_t bvo_assembly::label(std::string_view name) const {
     return it == labels.end() ? 0xFFFFFFFFu : it->second;
 }
 
-bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key) {
+bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key,
+                          std::span<const builtin_entry> builtins) {
     assembler a;
+    for (const builtin_entry& e : builtins) a.known_builtins.insert(e.id);
     std::size_t pos = 0;
     while (pos <= source.size() && a.error.empty()) {
         std::size_t end = source.find('\n', pos);
@@ -654,8 +665,9 @@ bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key)
         if (!a.error.empty()) break;
         uint32_t target;
         if (!resolve(a, f.label, f.line, &target)) break;
-        uint32_t rel = target - f.end;
-        for (int k = 0; k < 4; ++k) a.code[f.at + k] = uint8_t(rel >> (8 * k));
+        std::vector<uint8_t> rel;
+        byte_writer{rel}.u32(target - f.end);
+        std::copy(rel.begin(), rel.end(), a.code.begin() + f.at);
     }
     for (function_decl& f : a.functions)
         if (a.error.empty() && !f.label.empty()) resolve(a, f.label, f.line, &f.offset);
@@ -664,6 +676,7 @@ bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key)
 
     bvo_assembly out;
     out.labels = a.labels;
+    out.warnings = std::move(a.warnings);
     if (!a.error.empty()) {
         out.error = a.error;
         return out;
@@ -672,19 +685,17 @@ bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key)
     if (a.scrambled)
         for (std::size_t j = 0; j < code.size(); ++j) code[j] ^= key[j % 1024];
     std::vector<uint8_t>& f = out.file;
-    auto put32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k) f.push_back(uint8_t(v >> (8 * k)));
-    };
-    f.insert(f.end(), a.magic.begin(), a.magic.end());
-    put32(a.entry);
-    put32(a.lines);
-    put32(a.damage_count ? *a.damage_count : uint32_t(a.functions.size()));
+    byte_writer w{f};
+    w.bytes(std::span(reinterpret_cast<const uint8_t*>(a.magic.data()), a.magic.size()));
+    w.u32(a.entry);
+    w.u32(a.lines);
+    w.u32(a.damage_count ? *a.damage_count : uint32_t(a.functions.size()));
     for (const function_decl& fn : a.functions) {
-        put32(fn.hash);
-        put32(fn.offset);
+        w.u32(fn.hash);
+        w.u32(fn.offset);
     }
-    put32(a.damage_size ? *a.damage_size : uint32_t(code.size()));
-    f.insert(f.end(), code.begin(), code.end());
+    w.u32(a.damage_size ? *a.damage_size : uint32_t(code.size()));
+    w.bytes(code);
     if (a.damage_truncate) {
         int64_t n = *a.damage_truncate;
         std::size_t keep = n >= 0 ? std::size_t(n) : (f.size() > std::size_t(-n) ? f.size() - std::size_t(-n) : 0);
@@ -697,9 +708,6 @@ bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key)
 // --- The disassembler.
 
 namespace {
-
-uint32_t get16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 std::string hex32(uint32_t v) {
     char b[16];
@@ -766,66 +774,69 @@ struct decoded {
 };
 
 struct listing {
-    const uint8_t* code;
-    uint32_t size;
+    std::span<const uint8_t> code;
     std::vector<decoded> items;
     std::set<uint32_t> starts;
     std::map<uint32_t, std::string> labels;
+    std::map<uint32_t, std::string_view> builtins;  // built-in names by id
 
+    uint32_t size() const { return uint32_t(code.size()); }
+    // The operands of a decoded instruction, whose length decode has checked against the code.
+    byte_reader operands(const decoded& d) const { return byte_reader(code.subspan(d.offset + 2, d.length - 2)); }
     // The name of a target: its label, or none when it is not an instruction start.
     std::string target(int64_t t) const {
-        if (t < 0 || t >= int64_t(size)) return {};
+        if (t < 0 || t >= int64_t(size())) return {};
         auto it = labels.find(uint32_t(t));
         return it == labels.end() ? std::string() : it->second;
     }
 };
 
-listing decode(const uint8_t* code, uint32_t size) {
-    listing l{code, size, {}, {}, {}};
-    uint32_t o = 0;
-    while (o < size) {
-        if (size - o < 2) {
-            l.items.push_back({o, size - o, nullptr});
+listing decode(std::span<const uint8_t> code) {
+    listing l{code, {}, {}, {}, {}};
+    byte_reader r(code);
+    while (!r.at_end()) {
+        uint32_t o = uint32_t(r.pos);
+        if (r.remaining() < 2) {
+            l.items.push_back({o, uint32_t(r.remaining()), nullptr});
             break;
         }
-        const opcode_info* info = opcode_find(uint16_t(get16(code + o)));
+        const opcode_info* info = opcode_find(r.u16());
         if (!info) {
             l.items.push_back({o, 2, nullptr});
             l.starts.insert(o);
-            o += 2;
             continue;
         }
-        std::optional<uint32_t> n = operand_size(info->layout, code + o + 2, size - o - 2);
+        std::optional<uint32_t> n = operand_size(info->layout, code.data() + r.pos, uint32_t(r.remaining()));
         if (!n) {
-            l.items.push_back({o, size - o, nullptr});
+            l.items.push_back({o, l.size() - o, nullptr});
             break;
         }
         l.items.push_back({o, 2 + *n, info});
         l.starts.insert(o);
-        o += 2 + *n;
+        r.skip(*n);
     }
     return l;
 }
 
 void add_label(listing& l, int64_t t) {
-    if (t < 0 || t >= int64_t(l.size) || !l.starts.count(uint32_t(t))) return;
+    if (t < 0 || t >= int64_t(l.size()) || !l.starts.count(uint32_t(t))) return;
     char b[16];
     std::snprintf(b, sizeof b, "L_%04X", uint32_t(t));
     l.labels.emplace(uint32_t(t), b);
 }
 
+// The end of table entry k (0 first), which its offset counts from.
+int64_t table_entry_end(const decoded& d, uint32_t k) { return int64_t(d.offset) + 4 + 4 * (int64_t(k) + 1); }
+
 void collect_targets(listing& l) {
     for (const decoded& d : l.items) {
         if (!d.info) continue;
-        const uint8_t* p = l.code + d.offset + 2;
+        byte_reader r = l.operands(d);
         if (d.info->layout == operand_layout::rel) {
-            add_label(l, int64_t(d.offset) + 6 + int32_t(get32(p)));
+            add_label(l, int64_t(d.offset) + d.length + r.i32());
         } else if (d.info->layout == operand_layout::table) {
-            uint32_t n = get16(p);
-            for (uint32_t k = 0; k < n; ++k) {
-                int64_t end = int64_t(d.offset) + 2 + 2 + 4 * (k + 1);
-                add_label(l, end + int32_t(get32(p + 2 + 4 * k)));
-            }
+            uint32_t n = r.u16();
+            for (uint32_t k = 0; k < n; ++k) add_label(l, table_entry_end(d, k) + r.i32());
         }
     }
 }
@@ -836,10 +847,10 @@ std::string rel_text(const listing& l, int64_t end, int32_t rel) {
     return (rel >= 0 ? "+" : "") + std::to_string(rel);
 }
 
-std::string var_text(const opcode_info& o, const uint8_t* p) {
-    uint16_t flags = uint16_t(get16(p));
-    uint32_t hash = get32(p + 2);
-    int16_t hint = int16_t(get16(p + 6));
+std::string var_text(const opcode_info& o, byte_reader& r) {
+    uint16_t flags = r.u16();
+    uint32_t hash = r.u32();
+    int16_t hint = r.i16();
     uint32_t step = var_step(flags), unary = var_unary(flags), scope = var_scope(flags);
     uint32_t type = var_type(flags), indices = var_index_count(flags);
     bool element = o.mnemonic.find("elem") != std::string_view::npos;
@@ -876,8 +887,20 @@ std::string var_text(const opcode_info& o, const uint8_t* p) {
     return s;
 }
 
+// A built-in by its script name when one is known, written so that the assembler reads it back as
+// one name; the raw id otherwise.
+std::string builtin_text(const listing& l, uint32_t id) {
+    auto it = l.builtins.find(id);
+    if (it == l.builtins.end()) return "#" + hex32(id);
+    std::string_view name = it->second;
+    line_tokens t = tokenize(name);
+    bool bare = t.error.empty() && t.tokens.size() == 1 && t.tokens[0].kind == token_kind::word &&
+                t.tokens[0].text == name && name[0] != '#';
+    return bare ? std::string(name) : quoted(name);
+}
+
 std::string instruction_text(const listing& l, const decoded& d) {
-    const uint8_t* p = l.code + d.offset + 2;
+    byte_reader r = l.operands(d);
     const opcode_info& o = *d.info;
     std::string s(o.mnemonic);
     int64_t end = int64_t(d.offset) + d.length;
@@ -885,59 +908,63 @@ std::string instruction_text(const listing& l, const decoded& d) {
     case operand_layout::none: break;
     case operand_layout::u32:
         s += ' ';
-        s += std::to_string(int32_t(get32(p)));
+        s += std::to_string(r.i32());
         break;
     case operand_layout::f32:
         s += ' ';
-        s += float_text(get32(p));
+        s += float_text(r.u32());
         break;
     case operand_layout::i16:
         s += ' ';
-        s += std::to_string(int16_t(get16(p)));
+        s += std::to_string(r.i16());
         break;
     case operand_layout::rel:
         s += ' ';
-        s += rel_text(l, end, int32_t(get32(p)));
+        s += rel_text(l, end, r.i32());
         break;
     case operand_layout::var:
         s += ' ';
-        s += var_text(o, p);
+        s += var_text(o, r);
         break;
     case operand_layout::types: {
-        uint32_t n = get16(p);
+        uint32_t n = r.u16();
         for (uint32_t k = 0; k < n; ++k) {
             s += ' ';
-            s += type_text(p[2 + k]);
+            s += type_text(r.u8());
         }
         break;
     }
     case operand_layout::bytes: {
-        uint32_t n = get16(p);
-        std::string_view bytes(reinterpret_cast<const char*>(p + 2), n);
-        if (n > 0 && bytes.back() == '\0' && bytes.find('\0') == n - 1) {
+        std::span<const uint8_t> b = r.bytes(r.u16());
+        std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
+        if (!bytes.empty() && bytes.back() == '\0' && bytes.find('\0') == bytes.size() - 1) {
             s += ' ';
-            s += quoted(bytes.substr(0, n - 1));
+            s += quoted(bytes.substr(0, bytes.size() - 1));
         } else {
             s += " bytes";
-            for (char b : bytes) {
+            for (uint8_t c : b) {
                 s += ' ';
-                s += hex_byte(uint8_t(b));
+                s += hex_byte(c);
             }
         }
         break;
     }
     case operand_layout::call: {
-        s += " #" + hex32(get32(p)) + " " + std::to_string(int16_t(get16(p + 8)));
-        if (uint32_t cache = get32(p + 4)) s += " cache=" + hex32(cache);
+        uint32_t hash = r.u32(), cache = r.u32();
+        s += " #" + hex32(hash) + " " + std::to_string(r.i16());
+        if (cache) s += " cache=" + hex32(cache);
         break;
     }
-    case operand_layout::builtin: s += " #" + hex32(get32(p)) + " " + std::to_string(int16_t(get16(p + 4))); break;
+    case operand_layout::builtin: {
+        uint32_t id = r.u32();
+        s += " " + builtin_text(l, id) + " " + std::to_string(r.i16());
+        break;
+    }
     case operand_layout::table: {
-        uint32_t n = get16(p);
+        uint32_t n = r.u16();
         for (uint32_t k = 0; k < n; ++k) {
-            int64_t entry_end = int64_t(d.offset) + 4 + 4 * (k + 1);
             s += ' ';
-            s += rel_text(l, entry_end, int32_t(get32(p + 2 + 4 * k)));
+            s += rel_text(l, table_entry_end(d, k), r.i32());
         }
         break;
     }
@@ -952,38 +979,38 @@ std::string offset_text(const listing& l, uint32_t offset) {
 
 }  // namespace
 
-std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8_t> key) {
+std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8_t> key,
+                            std::span<const builtin_entry> builtins) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
-    std::size_t size = file.size();
-    if (size < 28) {
-        line("; not a script object: " + std::to_string(size) + " bytes");
+    if (file.size() < 28) {
+        line("; not a script object: " + std::to_string(file.size()) + " bytes");
         return out;
     }
-    std::string_view magic(reinterpret_cast<const char*>(file.data()), 16);
+    byte_reader r(file);
+    std::span<const uint8_t> magic_bytes = r.bytes(16);
+    std::string_view magic(reinterpret_cast<const char*>(magic_bytes.data()), magic_bytes.size());
     bool scrambled = magic == std::string_view(object_magic_scrambled, 16);
     if (scrambled)
         line(".magic scrambled");
     else if (magic != std::string_view(object_magic_plain, 16))
         line(".magic " + quoted(magic));
-    uint32_t entry = get32(file.data() + 16), lines = get32(file.data() + 20), count = get32(file.data() + 24);
+    uint32_t entry = r.u32(), lines = r.u32(), count = r.u32();
     line(".lines " + std::to_string(lines));
-    std::size_t pos = 28;
-    if (uint64_t{count} * 8 + 4 > size - pos) {
+    if (uint64_t{count} * 8 + 4 > r.remaining()) {
         line("; damaged: " + std::to_string(count) + " functions do not fit the file");
         line(".damage function_count " + std::to_string(count));
         return out;
     }
     std::vector<function_entry> functions(count);
     for (function_entry& f : functions) {
-        f.name_hash = get32(file.data() + pos);
-        f.offset = get32(file.data() + pos + 4);
-        pos += 8;
+        f.name_hash = r.u32();
+        f.offset = r.u32();
     }
-    uint32_t code_size = get32(file.data() + pos);
-    pos += 4;
-    uint32_t present = uint32_t(std::min<uint64_t>(code_size, size - pos));
-    std::vector<uint8_t> code(file.begin() + pos, file.begin() + pos + present);
+    uint32_t code_size = r.u32();
+    uint32_t present = uint32_t(std::min<uint64_t>(code_size, r.remaining()));
+    std::span<const uint8_t> stored = r.bytes(present);
+    std::vector<uint8_t> code(stored.begin(), stored.end());
     bool readable = true;
     if (scrambled) {
         if (key.size() == 1024)
@@ -991,7 +1018,9 @@ std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8
         else
             readable = false;
     }
-    listing l = readable ? decode(code.data(), present) : listing{code.data(), present, {{0, present, nullptr}}, {}, {}};
+    listing l = readable ? decode(code) : listing{code, {{0, present, nullptr}}, {}, {}, {}};
+    for (const builtin_entry& e : builtins)
+        if (builtin_hash(e.name) == e.id) l.builtins.emplace(e.id, e.name);
     if (readable) {
         collect_targets(l);
         if (entry != object_no_entry) add_label(l, entry);
@@ -1004,7 +1033,7 @@ std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8
         line(".damage code_size " + std::to_string(code_size));
     }
     if (!readable) line("; scrambled code without the key: raw bytes follow");
-    if (pos + present < size) line("; " + std::to_string(size - pos - present) + " bytes after the code are ignored");
+    if (!r.at_end()) line("; " + std::to_string(r.remaining()) + " bytes after the code are ignored");
     line("");
     for (const decoded& d : l.items) {
         auto label = l.labels.find(d.offset);
@@ -1013,7 +1042,7 @@ std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8
             line("    " + instruction_text(l, d));
         } else if (d.length == 2 && d.offset + 2 <= present && l.starts.count(d.offset)) {
             char b[24];
-            std::snprintf(b, sizeof b, "    .word 0x%04X", get16(l.code + d.offset));
+            std::snprintf(b, sizeof b, "    .word 0x%04X", load_u16le(l.code.data() + d.offset));
             line(b);
         } else {
             for (uint32_t k = 0; k < d.length; k += 8) {

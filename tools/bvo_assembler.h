@@ -86,8 +86,9 @@
 // The type may be left out where the mnemonic implies it (set: int, setf: float, addsets: string,
 // setia: int[], setelem: int[1], setelems: string[1], ...); load and loadelem default to int.
 //
-// bvo_disassemble prints a file in this form, labels named L_XXXX after their offsets and names as
-// raw hashes; assembling its output gives the same bytes again.
+// bvo_disassemble prints a file in this form, labels named L_XXXX after their offsets, built-ins by
+// their script names where a table of them is given, and other names as raw hashes; assembling its
+// output gives the same bytes again.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -96,18 +97,25 @@
 #include <string_view>
 #include <vector>
 
+#include "core/vm/builtin.h"
+
 struct bvo_assembly {
     bool ok = false;
-    std::vector<uint8_t> file;  // the ".bvo" file
-    std::string error;          // the first error: "line N: what"
+    std::vector<uint8_t> file;          // the ".bvo" file
+    std::string error;                  // the first error: "line N: what"
+    std::vector<std::string> warnings;  // "line N: unknown built-in NAME", in source order
     std::map<std::string, uint32_t, std::less<>> labels;  // code offset of every label
     uint32_t label(std::string_view name) const;          // its offset (0xFFFFFFFF when there is none)
 };
 
 // Assembles a source text (Shift-JIS). key: the 1024-byte object key stream, needed for .magic
-// scrambled.
-bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key = {});
+// scrambled. builtins: the built-ins the engine answers; a built-in named (not given as #HEX) that none
+// of them answers is still assembled, with a warning. Without a table names are not checked.
+bvo_assembly bvo_assemble(std::string_view source, std::span<const uint8_t> key = {},
+                          std::span<const builtin_entry> builtins = {});
 
 // The text of a file, as far as it can be read (damage is described in comments). key: for scrambled
-// files; without it their code is shown as raw bytes.
-std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8_t> key = {});
+// files; without it their code is shown as raw bytes. builtins: names for built-in calls; an id that
+// none of them answers is shown as #HEX.
+std::string bvo_disassemble(std::span<const uint8_t> file, std::span<const uint8_t> key = {},
+                            std::span<const builtin_entry> builtins = {});

@@ -1,51 +1,60 @@
 // bvodis: prints a script object (".bvo") in the assembler's text form, as UTF-8.
-//
-//   bvodis [-k KEYFILE] FILE
-//
-//   -k KEYFILE   the 1024-byte object key stream, to show the code of scrambled objects
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "tools/bvo_assembler.h"
+#include "tools/command_line.h"
+#include "tools/engine_builtins.h"
+#include "tools/host_files.h"
 
 namespace {
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-std::span<const uint8_t> bytes_of(const std::string& s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+constexpr tool_text text = {
+    "bvodis",
+    "usage: bvodis [-k KEYFILE] FILE\n",
+    "\n"
+    "Prints the script object FILE in the assembler's text form, which bvoasm assembles to the same\n"
+    "bytes. Built-in calls show the built-in's name, or its id where the engine knows no such built-in.\n"
+    "\n"
+    "  -k KEYFILE   the 1024-byte object key stream, to show the code of scrambled objects\n"
+    "  --help       prints this text\n",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string path, key_path;
-    bool bad = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "-k" && i + 1 < argc) key_path = argv[++i];
-        else if (!arg.empty() && arg[0] != '-' && path.empty()) path = argv[i];
-        else bad = true;
+        if (arg == "--help") return tool_help(text);
+        if (arg == "-k") {
+            if (i + 1 >= argc) return tool_misuse(text, "-k needs a value");
+            key_path = argv[++i];
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return tool_misuse(text, "unknown option " + std::string(arg));
+        } else if (!path.empty()) {
+            return tool_misuse(text, "one file at a time");
+        } else {
+            path = argv[i];
+        }
     }
-    if (bad || path.empty()) {
-        std::fputs("usage: bvodis [-k KEYFILE] FILE\n", stderr);
-        return 2;
-    }
-    std::string file, key;
-    if (!read_file(path, file) || (!key_path.empty() && !read_file(key_path, key))) {
+    if (path.empty()) return tool_misuse(text, "a file is needed");
+
+    std::optional<std::vector<uint8_t>> file = host_read_file(path);
+    if (!file) {
         std::fprintf(stderr, "bvodis: cannot read %s\n", path.c_str());
         return 1;
     }
-    std::string text = sjis_to_utf8(bvo_disassemble(bytes_of(file), bytes_of(key)));
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::optional<std::vector<uint8_t>> key = std::vector<uint8_t>{};
+    if (!key_path.empty() && !(key = host_read_file(key_path))) {
+        std::fprintf(stderr, "bvodis: cannot read %s\n", key_path.c_str());
+        return 1;
+    }
+    std::vector<builtin_entry> builtins = engine_builtins();
+    std::string listing = sjis_to_utf8(bvo_disassemble(*file, *key, builtins));
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
     return 0;
 }

@@ -1,5 +1,5 @@
-// The core's own part of start-up wiring: its built-in tables and the providers its lower layers ask
-// (the error reporter's skip switch, the read marks' hooks). Called once, first of every install.
+// The core's own part of start-up wiring: the script machine's provider for the error reporter and
+// the debug log below it, and its built-in tables. Called once, first of every install.
 #pragma once
 
 void core_install();

@@ -1,11 +1,14 @@
-// A clean script machine between tests: no threads, script objects, registrations, built-in tables or
-// variable tables, no skipping, every hook of the machine at its fallback, a packaged run.
+// A clean script machine between tests: no threads, script objects, registrations, built-in tables,
+// variable tables or read marks, no skipping, every hook of the machine at its fallback, a packaged run.
 #pragma once
+#include "core/config/run_mode.h"
+#include "core/diag/script_provider.h"
 #include "core/vm/builtin_dispatch.h"
+#include "core/vm/diag_provider.h"
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
-#include "core/vm/run_mode.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
@@ -27,14 +30,17 @@ inline void script_machine_clear() {
     thread_ids_reset();
     var_table_free(system_vars);
     var_table_free(save_vars);
-    script_object_set_marks_provider(nullptr);
+    read_marks_clear();
+    script_provider_reset();
     run_mode = 1;
 }
 
-// Empty system and save tables and a main thread, made current.
+// Empty system and save tables, the machine's provider of script locations, and a main thread, made
+// current.
 inline thread* script_machine_start() {
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    diag_provider_install();
     thread* main = thread_alloc(0);
     set_current_thread(main);
     return main;

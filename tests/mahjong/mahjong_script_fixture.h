@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/files/crc.h"
 #include "core/vm/builtin_dispatch.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"

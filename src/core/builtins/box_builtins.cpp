@@ -9,11 +9,11 @@
 
 #include "core/builtins/builtins_internal.h"
 #include "core/builtins/general_builtins.h"
+#include "core/config/run_mode.h"
 #include "core/diag/clipboard_text.h"
 #include "core/diag/debug_log.h"
 #include "core/diag/main_window.h"
 #include "core/vm/main_loop.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/skip_state.h"
 #include "platform/os_dialogs.h"
 

@@ -8,7 +8,7 @@
 #include "core/builtins/builtins_internal.h"
 #include "core/builtins/general_builtins.h"
 #include "core/config/registry.h"
-#include "core/vm/run_mode.h"
+#include "core/config/run_mode.h"
 #include "core/vm/skip_state.h"
 
 using namespace builtins;

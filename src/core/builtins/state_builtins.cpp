@@ -5,8 +5,8 @@
 #include "core/builtins/builtins_internal.h"
 #include "core/builtins/general_builtins.h"
 #include "core/config/registry.h"
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
-#include "core/vm/run_mode.h"
 #include "platform/os_system.h"
 
 using namespace builtins;

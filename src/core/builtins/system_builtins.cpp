@@ -282,5 +282,4 @@ void core_system_builtins_register() {
     builtin_register_table(skip_builtins());
     builtin_register_table(read_mark_builtins());
     builtin_register_table(system_builtins());
-    read_marks_install();
 }

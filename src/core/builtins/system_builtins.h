@@ -56,6 +56,5 @@ extern system_builtin_hook_table system_builtin_hooks;
 // The fallbacks back, and the fallback cursor flag shown again.
 void system_builtin_hooks_reset();
 
-// The skip, read-mark and system tables registered with the dispatcher, and the read-mark module's
-// hooks installed (read_marks_install).
+// The skip, read-mark and system tables registered with the dispatcher.
 void core_system_builtins_register();

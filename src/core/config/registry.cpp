@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/config/settings_file.h"
-#include "core/vm/run_mode.h"
 #include "platform/os_files.h"
 #include "platform/os_store.h"
 #include "platform/os_system.h"

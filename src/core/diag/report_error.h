@@ -9,8 +9,12 @@
 //
 // The caller's format text is filled with the caller's values, and the location is put in front of
 // the result: script names and values are never read as a format.
+//
+// What the reporter needs of the script machine (the frames, the watch list, skipping) it asks of
+// script_provider (script_provider.h), which the machine fills at its set-up.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -18,26 +22,39 @@ void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // The same text to the debug log only: no box, no editor, no change to skipping.
 void report_error_log_only(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The location of the current code position as report_error puts it in front of the text: empty when
-// no script object holds the current frame's ip; otherwise "A(l) : " for depth 0, "A(l).B(m) : " and
+// The location of the current code position as report_error puts it in front of the text, from the
+// frames script_provider gives: empty when no script object holds the current frame's code position
+// (and always without a script machine); otherwise "A(l) : " for depth 0, "A(l).B(m) : " and
 // "A(l).B(m).C(n) : " for depths 1 and 2, and the innermost four frames, outermost first, followed by
 // " : " and a line feed from depth 3 on. A frame without object is named "(null)".
 std::string report_error_location();
 
-// Overrides for tests: a location in place of report_error_location, a step run just before the box,
-// and a receiver of the logged text in place of the debug log. Each may be null.
-struct report_error_hooks {
+// Overrides for tests.
+struct report_error_hook_table {
+    // The location put in front of the text. Fallback: report_error_location.
     std::string (*location_prefix)();
+    // A step run just before the box. Fallback: nothing.
     void (*before_box)();
+    // Receives the text that is logged. Fallback: debug_log_write.
     void (*log_line)(const char* text);
 };
-void report_error_set_hooks(const report_error_hooks& hooks);
+extern const report_error_hook_table report_error_hook_fallbacks;
+extern report_error_hook_table report_error_hooks;
+void report_error_hooks_reset();
 
-// The services of other subsystems the reporter uses; each may be null (then nothing happens).
+constexpr const char* report_error_hook_names[] = {"location_prefix", "before_box", "log_line"};
+static_assert(std::size(report_error_hook_names) == sizeof(report_error_hook_table) / sizeof(void (*)()));
+
+// What the reporter needs of later subsystems, filled by their install.
 struct report_error_service_table {
-    // Opens the author's editor at a line of a script object ("START.BVO", 12).
+    // Opens the author's editor at a line of a script object ("START.BVO", 12); the development
+    // tools fill it. Fallback: nothing.
     void (*editor_open_at_line)(const char* object_name, int32_t line);
-    // Switches force, read, unread and fast skip off.
-    void (*skip_off)();
 };
+extern const report_error_service_table report_error_service_fallbacks;
 extern report_error_service_table report_error_services;
+void report_error_services_reset();
+
+constexpr const char* report_error_service_names[] = {"editor_open_at_line"};
+static_assert(std::size(report_error_service_names) ==
+              sizeof(report_error_service_table) / sizeof(void (*)()));

@@ -360,6 +360,10 @@ std::optional<lookup_hit> lookup(std::string_view name, lookup_for purpose, cons
 
 }  // namespace
 
+bool folder_scan_skips_folder(std::string_view name) { return skipped_folder(name); }
+bool folder_scan_skips_file(std::string_view name) { return skipped_file(name); }
+std::string folder_scan_key_prefix(std::string_view path) { return bracket_text(path); }
+
 std::recursive_mutex& vfs_lock() {
     static std::recursive_mutex lock;
     return lock;
@@ -464,6 +468,8 @@ bool vfs_load_object_key() {
     bytes.resize(data_stream_read(*s, bytes.data(), bytes.size()));
     return object_key_load(bytes);
 }
+
+bool vfs_object_key_ready() { return object_key_present() || vfs_load_object_key(); }
 
 namespace {
 

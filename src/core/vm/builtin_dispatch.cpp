@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/diag/report_error.h"
-#include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
+#include "core/vm/stop_code.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
 

@@ -5,10 +5,11 @@
 
 #include "core/diag/report_error.h"
 #include "core/vm/builtin_dispatch.h"
-#include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
+#include "core/vm/stop_code.h"
 #include "core/vm/thread.h"
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
@@ -720,18 +721,21 @@ void cache_marks(call_frame* f, const code_range* range) {
     f->marks_kind = marks ? call_frame::marks_state::record : call_frame::marks_state::none;
 }
 
-void line_step(const code_range* range, int32_t line) {
-    thread* t = current_thread;
-    call_frame* f = current_frame;
-    f->line = line;
-    if (t->id == 0) {
-        if (f->marks_kind == call_frame::marks_state::unset) cache_marks(f, range);
-        if (f->marks_kind == call_frame::marks_state::record) {
-            set_line_read(line_hooks.mark_line(f->marks, line));
-        } else if (t->depth == 0) {
-            set_line_read(0);
-        }
-    }
+// Only the main thread marks lines: the bit's old value, or -1 for another thread or a script
+// without record.
+int mark_frame_line(const thread* t, call_frame* f, const code_range* range, int32_t line) {
+    if (t->id != 0) return -1;
+    if (f->marks_kind == call_frame::marks_state::unset) cache_marks(f, range);
+    return f->marks_kind == call_frame::marks_state::record ? read_mark_line(f->marks, line) : -1;
+}
+
+// The skip state's read flag and the debugger's step, after the line was marked (old:
+// mark_frame_line's result). The flag is the mark's old value, or 0 in a bottom frame of the main
+// thread whose script has no record; a skip-to-script name elsewhere sets it.
+void line_step(const code_range* range, int32_t line, int old) {
+    const thread* t = current_thread;
+    if (old >= 0) set_line_read(old);
+    else if (t->id == 0 && t->depth == 0) set_line_read(0);
     if (skip_to_other_script(range->object)) set_line_read(1);
     line_hooks.debugger_line(line);
 }
@@ -1501,9 +1505,10 @@ VM_CASE(line): {
     int32_t line = int16_t(rd16(p));
     p += 2;
     fr->line = line;
+    int old = mark_frame_line(th, fr, range, line);
     SAVE();
-    line_step(range, line);
-    // The hooks mark and flag; unless one of them moved the thread on, the run goes on as it stood.
+    line_step(range, line, old);
+    // The hooks flag and report; unless one of them moved the thread on, the run goes on as it stood.
     if (stop_code == stop_run && current_thread == th && current_frame == fr &&
         fr->ip == range->start + uint32_t(p - code)) {
         top = th->stack.slots + fr->sp;

@@ -37,7 +37,6 @@
 #include "core/hook_table.h"
 
 struct call_frame;
-struct read_mark_record;
 struct script_object;
 
 void vm_run();
@@ -70,19 +69,16 @@ static_assert(hook_members_match<text_hook_table>(text_hooks_members));
 extern text_hook_table text_hooks;
 void text_hooks_reset();
 
-// The line opcode's calls into read marks and the debugger link.
+// The line opcode's call into the debugger link. Before it, the main thread tests and sets the line's
+// read mark in its frame's record (read_mark_line) and the skip state takes the line's read flag.
 struct line_hook_table {
-    // Main thread only, for a frame whose script has read marks: tests and sets the line's bit (the
-    // line may lie outside the record) and returns the bit's old value. Fallback: 0, never read.
-    int (*mark_line)(read_mark_record* marks, int32_t line);
     // The debugger's line step, while a debugger is attached (devtools). Fallback: nothing.
     void (*debugger_line)(int32_t line);
 };
 inline constexpr line_hook_table line_hooks_fallbacks = {
-    .mark_line = hook_nothing<int, read_mark_record*, int32_t>,
     .debugger_line = hook_nothing<void, int32_t>,
 };
-inline constexpr std::array line_hooks_members = {"mark_line", "debugger_line"};
+inline constexpr std::array line_hooks_members = {"debugger_line"};
 static_assert(hook_members_match<line_hook_table>(line_hooks_members));
 extern line_hook_table line_hooks;
 void line_hooks_reset();

@@ -9,7 +9,7 @@
 #include "core/diag/report_error.h"
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
-#include "core/vm/run_mode.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
@@ -105,7 +105,6 @@ int finish(int code) {
 
 }  // namespace
 
-int32_t stop_code = stop_run;
 script_clock_state script_clock{0, 0, 0, 1.0, 0};
 uint32_t drawn_frame_counter = 0;
 bool frame_force = false;
@@ -153,16 +152,6 @@ void script_clock_reset() {
     skip_state.skip_to_script.clear();
 }
 
-// --- The kind of run.
-
-int get_run_mode() { return run_mode; }
-
-void set_run_mode(int registration_result) {
-    if (registration_result == -2) run_mode = -2;
-    else if (registration_result == 0) run_mode = 0;
-    else if (registration_result == 2) run_mode = 1;
-}
-
 // --- The loop.
 
 int script_main_loop_pass() {
@@ -206,7 +195,8 @@ int script_main_loop_pass() {
     // 6, 7. A held clock starts the next pass at once; otherwise the watch list and the sleep.
     if (script_clock.hold) return 0;
     main_loop_hooks.watch_list_update();
-    os_sleep_ms(uint32_t(thread_idle_delay()));
+    // While text is skipped the passes run back to back.
+    os_sleep_ms(is_skipping() ? 0 : uint32_t(thread_idle_delay(get_script_time())));
     return 0;
 }
 
@@ -224,7 +214,7 @@ void script_state_reset() {
     bool first = !first_reset_done;
     first_reset_done = true;
     main_loop_hooks.system_requests_clear();
-    if (first) main_loop_hooks.read_marks_load();
+    if (first) read_marks_load();
     main_loop_hooks.input_reset();
     main_loop_hooks.view_offset_reset();
     clear_skip_state();

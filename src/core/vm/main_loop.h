@@ -10,18 +10,7 @@
 #include <cstdint>
 
 #include "core/hook_table.h"
-
-// --- The stop code: why the current thread's turn ends.
-enum : int32_t {
-    stop_run = 0,     // run on
-    stop_rerun = 1,   // re-run the current built-in call on the next pass (a wait)
-    stop_load = 2,    // a load was requested
-    stop_yield = 4,   // the current thread's turn ends
-    stop_end = 5,     // the main thread ended, or a return to the title
-};
-extern int32_t stop_code;
-inline void set_stop_code(int32_t code) { stop_code = code; }
-inline int32_t get_stop_code() { return stop_code; }
+#include "core/vm/stop_code.h"
 
 // --- The script clock: the scripts' milliseconds. Clock now is the multimedia timer plus offset, or,
 // at a speed other than 1, scale_base + (timer - scale_base) * speed + offset. frame_time is stamped
@@ -48,13 +37,6 @@ int32_t get_script_time_held();
 // hold 0, speed 1.0, real time, offset 0, and the resets of skip suspension, script input, the cursor
 // and the skip-to-script name.
 void script_clock_reset();
-
-// --- The kind of run (run_mode.h): -1 before start-up, -2 while the update and fast-data sets are
-// probed, 0 development, 1 packaged.
-int get_run_mode();
-// Takes a set registration's result: -2 starts the probe, 0 (a folder) makes a development run, 2 (an
-// archive with 64-bit keys) a packaged run; other values change nothing.
-void set_run_mode(int registration_result);
 
 // --- The loop.
 
@@ -123,7 +105,6 @@ struct main_loop_hook_table {
     void (*cursor_restore)();
     // The state reset's other steps, in the order they run; each falls back to nothing.
     void (*system_requests_clear)();  // shell: requests, system-menu section, notify flag, save switches
-    void (*read_marks_load)();        // first reset only
     void (*input_reset)();            // input
     void (*view_offset_reset)();      // graphics
     void (*audio_reset)();            // sound
@@ -154,7 +135,6 @@ inline constexpr main_loop_hook_table main_loop_hooks_fallbacks = {
     .script_input_enable = hook_nothing<void>,
     .cursor_restore = hook_nothing<void>,
     .system_requests_clear = hook_nothing<void>,
-    .read_marks_load = hook_nothing<void>,
     .input_reset = hook_nothing<void>,
     .view_offset_reset = hook_nothing<void>,
     .audio_reset = hook_nothing<void>,
@@ -170,7 +150,7 @@ inline constexpr std::array main_loop_hooks_members = {
     "joystick_poll",      "sprite_update_locked", "system_request_notify", "system_request_dispatch",
     "input_latch_frame",  "key_take",           "watch_list_update",     "load_object",
     "movie_close",        "fullscreen_toggle_now", "system_request_post", "script_input_enable",
-    "cursor_restore",     "system_requests_clear", "read_marks_load",     "input_reset",
+    "cursor_restore",     "system_requests_clear", "input_reset",
     "view_offset_reset",  "audio_reset",        "sprite_reset_all",      "text_reset",
     "system_data_load",   "save_snapshot_init", "backlog_clear",         "menu_update_checks",
 };

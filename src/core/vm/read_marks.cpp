@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/builtins/builtins_internal.h"
 #include "core/config/settings.h"
 #include "core/diag/debug_log.h"
+#include "core/diag/machine.h"
+#include "core/files/save_path.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
@@ -18,6 +22,8 @@
 namespace {
 
 bool loaded = false;
+// The file read this run was damaged: a copy is kept before it is replaced.
+bool damaged_file = false;
 // Every record made in this run; list holds the live ones, head first.
 std::vector<std::unique_ptr<read_mark_record>> all_records;
 std::vector<read_mark_record*> list;
@@ -43,8 +49,11 @@ std::optional<std::vector<uint8_t>> read_whole(const std::string& path) {
     return bytes;
 }
 
-read_mark_record* marks_of(const script_object& object) {
-    return read_mark_record_get(object.name, object.line_count);
+// A file entry of a script that already has a record: the marks of the same script are added to it;
+// those of another line count belong to an older version of the script and are dropped.
+void merge_marks(read_mark_record& record, const read_mark_entry& entry) {
+    if (record.marks.line_count != entry.line_count) return;
+    for (std::size_t i = 0; i < record.marks.bitmap.size(); ++i) record.marks.bitmap[i] |= entry.bitmap[i];
 }
 
 int b_readmark_exists(const builtin_call& call) {
@@ -64,9 +73,12 @@ void read_marks_load() {
     loaded = true;
     std::optional<std::vector<uint8_t>> bytes = read_whole(save_path(read_mark_file_name));
     if (!bytes) return;
-    std::optional<std::vector<read_mark_entry>> entries = read_mark_file_parse(*bytes);
-    if (!entries) return;
-    for (read_mark_entry& e : *entries) make_record(std::move(e));
+    read_mark_file_contents contents = read_mark_file_parse(*bytes);
+    damaged_file = contents.damaged;
+    for (read_mark_entry& e : contents.entries) {
+        if (read_mark_record* r = read_mark_record_find(e.name)) merge_marks(*r, e);
+        else make_record(std::move(e));
+    }
 }
 
 read_mark_record* read_mark_record_find(std::string_view name) {
@@ -80,7 +92,7 @@ read_mark_record* read_mark_record_get(std::string_view name, uint32_t line_coun
         if (line_count != 0 && uint32_t(r->marks.line_count) == line_count) return r;
         read_mark_record_free(r);
     }
-    if (line_count == 0 || line_count > uint32_t(INT32_MAX)) return nullptr;
+    if (line_count == 0 || line_count > read_mark_line_count_max) return nullptr;
     read_mark_entry e;
     e.name = std::string(name.substr(0, read_mark_name_size - 1));
     e.line_count = int32_t(line_count);
@@ -93,11 +105,15 @@ void read_mark_record_free(read_mark_record* record) {
 }
 
 void save_readmarks() {
+    make_dirs(save_path("savedata"));
     if (!list.empty() && !env_loadsavedisable()) {
+        std::string path = save_path(read_mark_file_name);
+        std::string copy = save_path(read_mark_damaged_copy_name);
+        if (damaged_file && !os_is_file(copy)) os_copy_file(path, copy);
         std::vector<const read_mark_entry*> entries;
         for (const read_mark_record* r : list) entries.push_back(&r->marks);
-        std::vector<uint8_t> bytes = read_mark_file_build(entries);
-        os_replace_file(save_path(read_mark_file_name), bytes, true);
+        if (!os_replace_file(path, read_mark_file_build(entries), true)) return;
+        damaged_file = false;
     }
     list.clear();
 }
@@ -115,14 +131,9 @@ std::span<read_mark_record* const> read_mark_records() { return list; }
 
 std::span<const builtin_entry> read_mark_builtins() { return table; }
 
-void read_marks_install() {
-    line_hooks.mark_line = read_mark_line;
-    main_loop_hooks.read_marks_load = read_marks_load;
-    script_object_set_marks_provider(marks_of);
-}
-
 void read_marks_clear() {
     loaded = false;
+    damaged_file = false;
     list.clear();
     all_records.clear();
 }

@@ -6,6 +6,12 @@
 // records persist in "savedata\brivel_readmark.bvd" under the save base folder (read_mark_file.h): read
 // at the first script reset, written at the orderly end unless LOADSAVEDISABLE is set.
 //
+// The file's records reach every object, whenever it was loaded: a record made for an object loaded
+// before the file was read takes in the file's marks of that script (same line count), so an early
+// load never hides what the player read in earlier runs. A damaged file gives the records before the
+// damage; the first damaged file is kept beside the new one as "brivel_readmark.bvd.bad" when the
+// file is next written, and a later damaged file never replaces that copy.
+//
 // Call frames and script objects keep pointers to records. A record that is dropped (a changed line
 // count, the end of the run) leaves the list but stays allocated until read_marks_clear, so a frame
 // that still points at it marks lines nobody will write.
@@ -24,18 +30,28 @@ struct read_mark_record {
 // The file's relative path under the save base folder.
 inline constexpr char read_mark_file_name[] = "savedata\\brivel_readmark.bvd";
 
-// First call of the run only: reads the file and puts its records in front of the list. A missing or
-// damaged file changes nothing.
+// The kept copy of a damaged file, beside it.
+inline constexpr char read_mark_damaged_copy_name[] = "savedata\\brivel_readmark.bvd.bad";
+// Scripts with more lines than this get no record: line numbers are 16-bit, so such a bitmap could
+// only be large, never useful.
+constexpr uint32_t read_mark_line_count_max = 1u << 24;
+
+// First call of the run only: reads the file and puts its records in front of the list. An entry whose
+// name already has a record adds its marks to it when the line counts agree and is dropped when they
+// differ. A missing file changes nothing; a damaged one gives its entries before the damage.
 void read_marks_load();
-// The record of a script object: the existing one for an equal line count; none for line count 0 (an
-// existing record is dropped); otherwise a new all-clear record in place of one of another line count.
+// The record of a script object: the existing one for an equal line count; none for line count 0 or
+// above read_mark_line_count_max (an existing record is dropped); otherwise a new all-clear record in
+// place of one of another line count.
 read_mark_record* read_mark_record_get(std::string_view name, uint32_t line_count);
 // The record of that name (ignoring case), or null.
 read_mark_record* read_mark_record_find(std::string_view name);
 // Takes a record out of the list.
 void read_mark_record_free(read_mark_record* record);
-// At the orderly end: writes every record, newest first, into the file (replaced whole) unless the
-// list is empty or LOADSAVEDISABLE is set, and empties the list. Write failures are silent.
+// At the orderly end: makes the "savedata" folder, then writes every record, newest first, into the
+// file (replaced whole) unless the list is empty or LOADSAVEDISABLE is set. The list is then empty,
+// except after a failed write: the records stay, so a later call can still write them. Write failures
+// are silent.
 void save_readmarks();
 // Tests and sets the bit of a line; its old value. A line outside the bitmap is ignored (0).
 int read_mark_line(read_mark_record* record, int32_t line);
@@ -45,7 +61,5 @@ std::span<read_mark_record* const> read_mark_records();
 // The read-mark built-in.
 std::span<const builtin_entry> read_mark_builtins();
 
-// Gives the line opcode, the main loop's first reset and the script objects their read-mark calls.
-void read_marks_install();
-// Forgets every record and the loaded flag (tests).
+// Forgets every record and the loaded and damaged flags (tests).
 void read_marks_clear();

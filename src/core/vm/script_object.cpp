@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/config/run_mode.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
-#include "core/vm/run_mode.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/thread.h"
 #include "platform/sjis.h"
 
@@ -24,7 +25,6 @@ constexpr std::size_t code_range_padding = 2;
 std::vector<std::unique_ptr<script_object>> objects;     // newest first
 std::vector<std::unique_ptr<code_range>> ranges;         // ascending start
 uint32_t next_range_start = code_space_first;
-read_mark_record* (*marks_provider)(const script_object&) = nullptr;
 
 // Little-endian reads over the file with a sticky short-read flag.
 struct byte_reader {
@@ -58,8 +58,6 @@ uint32_t reserve_range(uint32_t size) {
     return static_cast<uint32_t>(start);
 }
 
-void attach_marks(script_object& o) { o.marks = marks_provider ? marks_provider(o) : nullptr; }
-
 uint32_t search_object(const script_object* o, uint32_t name_hash) {
     if (!o || !o->code) return 0;
     for (const function_entry& f : o->functions)
@@ -67,8 +65,9 @@ uint32_t search_object(const script_object* o, uint32_t name_hash) {
     return 0;
 }
 
-// One attempt at reading the named file; none on any failure.
-script_object* try_load(const std::string& name) {
+// One attempt at reading the named file; none on any failure. A scrambled file found while the game
+// has no key file sets key_missing, so the failure can name the file that is missing.
+script_object* try_load(const std::string& name, bool& key_missing) {
     if (!vfs_exists(name)) {
         static constexpr const char* scenario_sets[] = {"scenario",  "scenario9", "scenario8", "scenario7",
                                                         "scenario6", "scenario5", "scenario4", "scenario3",
@@ -80,6 +79,11 @@ script_object* try_load(const std::string& name) {
     std::optional<data_stream> stream = vfs_open(name, "rb");
     if (!stream) return nullptr;
     std::vector<uint8_t> bytes = data_stream_read_all(*stream);
+    bool scrambled = bytes.size() >= 16 && std::memcmp(bytes.data(), object_magic_scrambled, 16) == 0;
+    if (scrambled && !vfs_object_key_ready()) {
+        key_missing = true;
+        return nullptr;
+    }
     std::optional<script_object_file> file = script_object_read(bytes);
     if (!file) return nullptr;
     return script_object_install(name, std::move(*file), time);
@@ -145,9 +149,17 @@ script_object* load_script_object(std::string_view arg) {
     if (existing && existing->file_time == vfs_file_time(name)) return existing;
     std::string shown(arg);
     for (;;) {
+        bool key_missing = false;
         if (!too_long)
-            if (script_object* o = try_load(name)) return o;
-        fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました", shown.c_str());
+            if (script_object* o = try_load(name, key_missing)) return o;
+        if (key_missing) {
+            report_error_log_only("BrivelObj : [%s] is scrambled and the game has no key file [%s]", name.c_str(),
+                                  object_key_file_name);
+            fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました\n鍵ファイル[%s]が存在しません",
+                            shown.c_str(), object_key_file_name);
+        } else {
+            fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました", shown.c_str());
+        }
     }
 }
 
@@ -177,7 +189,7 @@ script_object* script_object_install(std::string_view name, script_object_file f
     o->entry_offset = file.entry_offset;
     o->line_count = file.line_count;
     o->functions = std::move(file.functions);
-    attach_marks(*o);
+    o->marks = read_mark_record_get(o->name, o->line_count);
     return o;
 }
 
@@ -239,10 +251,6 @@ uint32_t find_function(uint32_t name_hash) {
         report_error("関数 [%08X] がメモリ上に発見できませんでした。\n関数が存在する場合には、$load_libraryを忘れていませんか？\n"
                      "グループ指定(@～～)は正しく行われていますか？",
                      name_hash);
-}
-
-void script_object_set_marks_provider(read_mark_record* (*provider)(const script_object&)) {
-    marks_provider = provider;
 }
 
 void script_objects_clear() {

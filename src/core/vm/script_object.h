@@ -65,7 +65,7 @@ struct script_object {
     uint32_t name_crc;      // crc32_str of name
     uint32_t entry_offset;  // object_no_entry for none
     uint32_t line_count;
-    read_mark_record* marks;  // the object's read marks, or null
+    read_mark_record* marks;  // the object's read marks (read_mark_record_get after every read), or null
     std::vector<function_entry> functions;
     code_range* code;  // the current version
 };
@@ -90,7 +90,9 @@ std::string script_object_name(std::string_view name_or_path);
 // object is read again into the same record when it was loaded before). A missing name registers the
 // sets "scenario", "scenario9" ... "scenario1" and looks again. A file that is missing or refused shows
 // "BrivelObj : ファイル [%s] の読み込みで失敗しました" with Retry and Cancel; Retry tries again, Cancel
-// ends the program. A name longer than 127 characters is reported and cannot load.
+// ends the program. A scrambled file met while the game has no key file adds a second line naming the
+// key file, which is looked for again on every attempt. A name longer than 127 characters is reported
+// and cannot load.
 script_object* load_script_object(std::string_view name_or_path);
 
 // Installs a checked file under an object name (as script_object_name makes it): a new record at the
@@ -130,10 +132,6 @@ uint32_t find_function(uint32_t name_hash);
 uint32_t lookup_function(uint32_t name_hash);
 // The same search in one object only.
 uint32_t lookup_function_in(const script_object* object, uint32_t name_hash);
-
-// The read marks of an object, supplied by the read-mark code when it is present: called after every
-// read of an object (its name and line count set). Without it every object has none.
-void script_object_set_marks_provider(read_mark_record* (*provider)(const script_object& object));
 
 // Forgets every object and range (tests).
 void script_objects_clear();

@@ -7,10 +7,9 @@
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/vm/events.h"
-#include "core/vm/main_loop.h"
 #include "core/vm/random.h"
 #include "core/vm/script_object.h"
-#include "core/vm/skip_state.h"
+#include "core/vm/stop_code.h"
 #include "core/vm/variables.h"
 #include "platform/os_process.h"
 
@@ -303,9 +302,7 @@ void thread_housekeeping() {
         if (t->id != 0 && t->state == thread_running) t->state = thread_end_requested;
 }
 
-int thread_idle_delay() {
-    if (is_skipping()) return 0;
-    int32_t now = get_script_time();
+int thread_idle_delay(int32_t now) {
     int32_t delay = 1;
     for (thread* t = list_head; t; t = t->next) {
         int32_t deadline = top_frame(t).wait_deadline;

@@ -121,9 +121,9 @@ int thread_reap_orphans();
 // restarts ended ones that have a restart address and frees the rest, and asks every other thread to
 // end once the main thread has gone or is ending.
 void thread_housekeeping();
-// The main loop's sleep in ms: 0 while text is skipped or some thread does not wait; else the time to
-// the nearest deadline, 0 or 1.
-int thread_idle_delay();
+// How long the main loop may sleep at script time now, in ms: 0 when some thread does not wait; else
+// the time to the nearest deadline, 0 or 1.
+int thread_idle_delay(int32_t now);
 
 // --- The thread built-ins' semantics, for the system built-ins to call. Each reads its arguments in
 // the calling convention (argument 1 on top) and leaves the stack to the dispatcher.

@@ -2,7 +2,27 @@
 
 #include <cstring>
 
+#include "core/diag/format_text.h"
 #include "core/diag/memory.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr std::size_t max_values_text = 2047;
+
+std::string value_text(const value_slot& v) {
+    switch (slot_type(v)) {
+    case type_int: return format_text("%d ", slot_int(v));
+    case type_float: return format_text("%f ", double(slot_float(v)));
+    case type_string: return format_text("%s ", string_text(slot_handle(v)));
+    case type_int_array: return "[INT_ARRAY] ";
+    case type_float_array: return "[FIXED_ARRAY] ";
+    case type_string_array: return "[STRING_ARRAY] ";
+    default: return {};
+    }
+}
+
+}  // namespace
 
 vm_stack_binding vm_current_stack{nullptr, nullptr};
 
@@ -54,3 +74,15 @@ void vm_stack_grow() {
 }
 
 void vm_push_string(const char* text) { vm_push_bits(type_string, string_create(text)); }
+
+std::string format_values(int n) {
+    std::string text;
+    if (!vm_current_stack.stack || n <= 0) return text;
+    uint32_t sp = *vm_current_stack.sp;
+    if (uint32_t(n) > sp) n = int(sp);
+    for (int k = 0; k < n && text.size() < max_values_text; ++k) {
+        std::string piece = value_text(vm_current_stack.stack->slots[sp - 1 - uint32_t(k)]);
+        text += sjis_cut(piece, max_values_text - text.size());
+    }
+    return text;
+}

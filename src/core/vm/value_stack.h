@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/vm/value.h"
 
@@ -83,3 +84,8 @@ inline void vm_pop() {
     value_slot* s = vm_current_stack.stack->slots + --sp;
     if (type_holds_object(slot_type(*s))) value_release(s);
 }
+
+// The text of the top n values of the current stack for the debug log, the top (a built-in's first
+// argument) first, each followed by one space: ints "%d", floats "%f", strings their text, arrays
+// "[INT_ARRAY]", "[FIXED_ARRAY]", "[STRING_ARRAY]". Cut at 2047 bytes.
+std::string format_values(int n);

@@ -132,6 +132,10 @@ void screen_page_clear() {
     for (int32_t y = 0; y < p->height; ++y) std::memset(page_row(*p, y), 0, std::size_t(p->stride));
 }
 
+void clear_screen_page() { set_screen_page(nullptr); }
+
+void reset_view_offset() { set_screen_scroll(0, 0); }
+
 void set_presentation_scale(double window_w, double window_h, double present_w, double present_h, double scale_x,
                             double scale_y) {
     presentation_state& s = presentation;
@@ -285,10 +289,14 @@ void present_scaled_tiles() {
                               display_trunc(src.w * s.scale_x), display_trunc(src.h * s.scale_y)};
                 HQGrpModifyCopy(*screen, src, *scaled, dst, s.scale_x, s.scale_y);
             } else {
-                page_rect src{x, y, tw, th};
-                page_rect dst{display_trunc(x * 0.5), display_trunc(y * 0.5), display_trunc(tw * 0.5),
-                              display_trunc(th * 0.5)};
-                page_half_copy(*screen, src, *scaled, dst);
+                // Presented pixel (u, v) is the mean of screen pixels (2u, 2v) .. (2u + 1, 2v + 1) and
+                // belongs to the tile that holds 2u + 1 and 2v + 1, so neighbouring tiles meet exactly
+                // even where an edge falls on an odd pixel. A change to either pixel of the pair flags
+                // that tile: a rect touching a tile's first pixel flags the tile.
+                page_rect t = tile_rect(w, h, screen_tile_cols, screen_tile_rows, r, j);
+                int32_t u0 = t.x / 2, u1 = (t.x + t.w) / 2, v0 = t.y / 2, v1 = (t.y + t.h) / 2;
+                page_rect src{2 * u0, 2 * v0, 2 * (u1 - u0), 2 * (v1 - v0)};
+                page_half_copy(*screen, src, *scaled, {u0, v0, u1 - u0, v1 - v0});
             }
             flag = 0;
         }

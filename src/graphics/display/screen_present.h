@@ -63,6 +63,10 @@ page* get_screen_page();
 void set_screen_page(page* p);
 // Every byte of the screen page's pixels := 0.
 void screen_page_clear();
+// The screen page becomes none (the page layer's exit action runs this before it frees every page).
+void clear_screen_page();
+// The scroll offset back to 0, 0 (the script-state reset).
+void reset_view_offset();
 
 // Frees the scaled page, takes the scale and the presented size, and (software path, scale not 1)
 // makes a cleared scaled page of that size; the accelerated path is reset to the window size instead.

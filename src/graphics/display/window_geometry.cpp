@@ -8,10 +8,12 @@
 #include "core/config/registry.h"
 #include "core/diag/desktop.h"
 #include "core/diag/main_window.h"
+#include "core/vm/main_loop.h"
 #include "graphics/display/display_internal.h"
 #include "graphics/display/display_modes.h"
 #include "graphics/display/screen_present.h"
 #include "platform/os_clock.h"
+#include "platform/os_init.h"
 #include "platform/os_keys.h"
 #include "platform/os_menu.h"
 #include "platform/os_present.h"
@@ -297,8 +299,8 @@ void fullscreen_toggle(int32_t on) {
     int64_t since = std::llabs(int64_t(int32_t(now - g.last_toggle)));
     if (since < toggle_debounce_ms) return;
     g.last_toggle = now;
-    if (on) window_geometry_hooks.fullscreen_hook_on();
-    else window_geometry_hooks.fullscreen_hook_off();
+    if (on) fullscreen_hook_enter();
+    else fullscreen_hook_leave();
 }
 
 void fullscreen_toggle_now(int32_t on) {
@@ -465,6 +467,19 @@ void window_place_initial() {
 }
 
 int32_t is_fullscreen() { return window_geometry.fullscreen; }
+bool fullscreen_active() { return window_geometry.fullscreen != 0; }
+
+void window_shrink_apply(int32_t mode) {
+    half_size_update(mode);
+    window_relayout();
+}
+
+void fullscreen_hook_enter() { screen_mode_switch(1); }
+void fullscreen_hook_leave() { screen_mode_switch(0); }
+
+void fullscreen_leave_before_dialog() {
+    if (os_is_main_thread()) fullscreen_hook_leave();
+}
 
 int32_t window_client_width() {
     int w = 0, h = 0;
@@ -495,9 +510,6 @@ void set_fullscreen_width(int32_t w) { window_geometry.pick_w = w; }
 void set_fullscreen_height(int32_t h) { window_geometry.pick_h = h; }
 void set_fullscreen_fallback(int32_t fallback_class) { window_geometry.fallback_class = fallback_class; }
 void set_aspect_preference(int32_t pref) { window_geometry.aspect_pref = pref; }
-
-void window_geometry_fallback::fullscreen_hook_on() { fullscreen_toggle_now(1); }
-void window_geometry_fallback::fullscreen_hook_off() { fullscreen_toggle_now(0); }
 
 window_geometry_hook_table window_geometry_hooks = window_geometry_hooks_fallbacks;
 

@@ -67,7 +67,8 @@ void window_move_to_state();
 // presentation.
 void client_layout(double ww, double wh, double lw, double lh, double sx, double sy);
 void half_size_update(int32_t shrink_mode);
-// The debounced switch (keys, maximise, minimise, suspend), and the switch itself.
+// The debounced switch (keys, maximise, minimise, suspend) goes through the screen-mode switch
+// (fullscreen_hook_enter and fullscreen_hook_leave); fullscreen_toggle_now switches at once.
 void fullscreen_toggle(int32_t on);
 void fullscreen_toggle_now(int32_t on);
 void fullscreen_apply(int32_t on);
@@ -81,6 +82,17 @@ int window_geometry_handler(os_window window, uint32_t msg, uintptr_t wparam, in
 void menu_bar_height_update();
 void window_place_initial();
 int32_t is_fullscreen();
+bool fullscreen_active();
+// The window's shrink mode 0 ... 2 (2: a window smaller than the logical screen shows it at exactly
+// half size), then the window laid out again.
+void window_shrink_apply(int32_t mode);
+// The full-screen module's enter and leave hooks and the message boxes' before-dialog step: the
+// screen-mode switch to full screen or to the window, which under IGNORESCREENMODE asks the scripts.
+void fullscreen_hook_enter();
+void fullscreen_hook_leave();
+// The before-dialog step: fullscreen_hook_leave on the main thread. A box another thread asks for
+// (the streaming thread's) leaves the window alone, which belongs to the main thread.
+void fullscreen_leave_before_dialog();
 int32_t window_client_width();
 int32_t window_client_height();
 
@@ -94,31 +106,17 @@ void set_fullscreen_fallback(int32_t fallback_class);
 void set_aspect_preference(int32_t pref);
 
 // What the geometry asks of later subsystems (the shape: core/hook_table.h).
-namespace window_geometry_fallback {
-// Switch at once: fullscreen_toggle_now with 1 and with 0.
-void fullscreen_hook_on();
-void fullscreen_hook_off();
-}  // namespace window_geometry_fallback
-
 struct window_geometry_hook_table {
     // Switches the input method off (input). Fallback: nothing.
     void (*ime_off)();
     // Places the movie windows again after a move or size change (movie). Fallback: nothing.
     void (*movie_window_reposition)();
-    // What a debounced toggle does to enter and to leave full screen; start-up gives the screen-mode
-    // switch, which respects IGNORESCREENMODE (shell). Fallback: switch at once.
-    void (*fullscreen_hook_on)();
-    void (*fullscreen_hook_off)();
 };
 inline constexpr window_geometry_hook_table window_geometry_hooks_fallbacks = {
     .ime_off = hook_nothing<void>,
     .movie_window_reposition = hook_nothing<void>,
-    .fullscreen_hook_on = window_geometry_fallback::fullscreen_hook_on,
-    .fullscreen_hook_off = window_geometry_fallback::fullscreen_hook_off,
 };
-inline constexpr std::array window_geometry_hooks_members = {
-    "ime_off", "movie_window_reposition", "fullscreen_hook_on", "fullscreen_hook_off",
-};
+inline constexpr std::array window_geometry_hooks_members = {"ime_off", "movie_window_reposition"};
 static_assert(hook_members_match<window_geometry_hook_table>(window_geometry_hooks_members));
 extern window_geometry_hook_table window_geometry_hooks;
 void window_geometry_hooks_reset();

@@ -26,14 +26,11 @@
 
 #include <cstring>
 
+#include "core/files/byte_reader.h"
+
 namespace {
 
 constexpr std::size_t file_header_size = 14;
-
-uint16_t u16_at(std::span<const uint8_t> b, std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-uint32_t u32_at(std::span<const uint8_t> b, std::size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // What the info header says, checked against the bytes present.
 struct bmp_layout {
@@ -46,22 +43,24 @@ struct bmp_layout {
 };
 
 bool read_layout(std::span<const uint8_t> info, bmp_layout& out) {
-    if (info.size() < 4) return false;
-    uint64_t header_size = u32_at(info, 0);
+    byte_reader in(info);
+    uint64_t header_size = in.u32();
     bmp_layout l;
     if (header_size == 12) {
-        if (info.size() < 12) return false;
-        l.width = u16_at(info, 4);
-        l.height = u16_at(info, 6);
-        l.bits = u16_at(info, 10);
+        l.width = in.u16();
+        l.height = in.u16();
+        in.skip(2);  // planes
+        l.bits = in.u16();
         l.table_entry_size = 3;
     } else {
         if (header_size < 16 || header_size > info.size()) return false;
-        l.width = int32_t(u32_at(info, 4));
-        l.height = int32_t(u32_at(info, 8));
-        l.bits = u16_at(info, 14);
-        if (header_size >= 36) l.table_entries = u32_at(info, 32);
+        l.width = in.i32();
+        l.height = in.i32();
+        in.skip(2);  // planes
+        l.bits = in.u16();
+        if (header_size >= 36 && in.seek(32)) l.table_entries = in.u32();
     }
+    if (!in.ok()) return false;
     if (l.bits != 8 && l.bits != 24 && l.bits != 32) return false;
     if (l.table_entries == 0 && l.bits < 16) l.table_entries = uint64_t(1) << l.bits;
     int64_t rows = l.height < 0 ? -l.height : l.height;

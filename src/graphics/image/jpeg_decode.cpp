@@ -21,6 +21,22 @@ namespace {
 
 constexpr std::size_t input_buffer_size = 1 << 16;
 
+// A file cut short decodes to a whole picture (the rest filled), so a small damaged file could make
+// the reader set aside memory for the largest picture the header may claim. Huffman coding spends
+// at least one bit on every 8 x 8 block of every component (its DC difference). With sampling
+// factors of at most 4, the component of the largest horizontal factor and the one of the largest
+// vertical factor each have blocks of at most 256 pixels, and every pixel lies in a block of both:
+// a picture needs at least a bit for every 128 pixels. Arithmetic coding codes flat areas in almost
+// nothing, so its pictures get an allowance of their own besides.
+constexpr uint64_t max_pixels_per_byte = 1024;
+constexpr uint64_t arithmetic_allowance = uint64_t(1) << 22;
+
+bool size_fits_file(const jpeg_decompress_struct& cinfo, uint64_t file_size) {
+    uint64_t pixels = uint64_t(cinfo.image_width) * uint64_t(cinfo.image_height);
+    uint64_t limit = max_pixels_per_byte * file_size + (cinfo.arith_code ? arithmetic_allowance : 0);
+    return pixels <= limit;
+}
+
 struct jpeg_job;
 
 struct error_manager {
@@ -103,6 +119,10 @@ bool decode_steps(jpeg_job& job) {
 
     if (!image_size_allowed(cinfo.image_width, cinfo.image_height)) {
         std::strcpy(job.message, "image size beyond the limits");
+        return false;
+    }
+    if (!size_fits_file(cinfo, job.source.source->size)) {
+        std::strcpy(job.message, "image larger than the file can hold");
         return false;
     }
     switch (cinfo.jpeg_color_space) {

@@ -39,34 +39,31 @@
 // written (neighbour 0 with a long length repeats one pixel).
 #include "graphics/image/kwt_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/files/byte_reader.h"
+#include "core/files/byte_writer.h"
 #include "graphics/image/image_decode.h"
 
 namespace {
 
-uint16_t u16_at(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
-uint32_t u32_at(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
-}
+// How many pixels a code can give at most, which bounds the pixels coded data of a given size can
+// describe. A literal run gives fewer pixels per byte than a copy, so the most come from the first
+// pixel, then copies with their u16 length (three bytes each) in every whole three bytes, then
+// one-byte copies in the bytes left over.
+struct code_reach {
+    uint64_t first_pixel_bytes;
+    uint64_t short_copy;  // the longest copy of a one-byte code
+    uint64_t long_copy;   // the longest copy of a code with its u16 length
+};
+constexpr code_reach kwt_reach{3, 3, 0xFFFF + 4};
+constexpr code_reach kw8_reach{1, 9, 0xFFFF + 10};
 
-// The most pixels one three-byte code can produce (a copy with its u16 length), so the fewest coded
-// bytes a picture of a given size needs.
-constexpr uint64_t kwt_pixels_per_code = 0xFFFF + 4;
-constexpr uint64_t kw8_pixels_per_code = 0xFFFF + 10;
-
-// The largest pixel count that data_size coded bytes can describe.
-uint64_t most_pixels(uint64_t data_size, uint64_t first_pixel_bytes, uint64_t per_code) {
-    if (data_size < first_pixel_bytes) return 0;
-    return 1 + (data_size - first_pixel_bytes) / 3 * per_code;
+uint64_t most_pixels(uint64_t coded_bytes, const code_reach& reach) {
+    if (coded_bytes < reach.first_pixel_bytes) return 0;
+    uint64_t rest = coded_bytes - reach.first_pixel_bytes;
+    return 1 + rest / 3 * reach.long_copy + rest % 3 * reach.short_copy;
 }
 
 // Encoder limits: a match is counted over at most this many bytes, and a literal run is written out
@@ -108,38 +105,53 @@ std::optional<kwt_kind> kwt_kind_of(std::span<const uint8_t> header) {
     return std::nullopt;
 }
 
+std::optional<kwt_header_info> kwt_read_header(std::span<const uint8_t> header) {
+    std::optional<kwt_kind> kind = kwt_kind_of(header);
+    byte_reader in(header, 8);
+    kwt_header_info info;
+    info.width = in.i32();
+    info.height = in.i32();
+    if (!kind || !in.ok()) return std::nullopt;
+    info.kind = *kind;
+    return info;
+}
+
+bool kwt_is_scrambled(kwt_kind kind) { return kind == kwt_kind::scrambled || kind == kwt_kind::scrambled_diff; }
+
 kwt_parse_status kwt_parse(std::span<const uint8_t> file, bool kw8, kwt_file_view& out) {
     std::optional<kwt_kind> kind = kwt_kind_of(file);
     if (!kind || (*kind == kwt_kind::eight) != kw8) return kwt_parse_status::wrong_magic;
-    std::size_t header = kw8 ? kw8_header_size : kwt_header_size;
-    if (file.size() < header) return kwt_parse_status::damaged;
 
+    byte_reader in(file, 8);
     kwt_file_view v;
     v.kind = *kind;
-    v.width = int32_t(u32_at(&file[8]));
-    v.height = int32_t(u32_at(&file[12]));
-    v.data_size = u32_at(&file[16]);
-    std::size_t at = header;
-    if (kw8) v.palette = file.subspan(20, 768);
+    v.width = in.i32();
+    v.height = in.i32();
+    v.data_size = in.u32();
+    if (kw8) v.palette = in.bytes(768);
     if (v.kind == kwt_kind::plain_diff || v.kind == kwt_kind::scrambled_diff) {
-        if (file.size() < at + 2) return kwt_parse_status::damaged;
-        std::size_t length = u16_at(&file[at]);
-        at += 2;
-        if (length > kwt_max_base_name + 1 || file.size() - at < length) return kwt_parse_status::damaged;
-        const char* name = reinterpret_cast<const char*>(&file[at]);
-        v.base_name.assign(name, strnlen(name, length));
+        std::size_t length = in.u16();
+        if (length > kwt_max_base_name + 1) return kwt_parse_status::damaged;
+        v.base_name = in.text_field(length);
         if (v.base_name.size() > kwt_max_base_name) return kwt_parse_status::damaged;
-        at += length;
     }
-    if (file.size() - at < v.data_size) return kwt_parse_status::damaged;
-    v.data = file.subspan(at, v.data_size);
-    if (!image_size_allowed(v.width, v.height)) return kwt_parse_status::damaged;
-    uint64_t pixels = uint64_t(v.width) * uint64_t(v.height);
-    if (pixels >
-        (kw8 ? most_pixels(v.data_size, 1, kw8_pixels_per_code) : most_pixels(v.data_size, 3, kwt_pixels_per_code)))
+    v.data = in.bytes(v.data_size);
+    if (!in.ok() || !image_size_allowed(v.width, v.height)) return kwt_parse_status::damaged;
+    // The scrambled kinds store the check marker after the coded data.
+    uint64_t coded = v.data_size;
+    if (kwt_is_scrambled(v.kind)) coded = coded >= kwt_check_marker.size() ? coded - kwt_check_marker.size() : 0;
+    if (uint64_t(v.width) * uint64_t(v.height) > most_pixels(coded, kw8 ? kw8_reach : kwt_reach))
         return kwt_parse_status::damaged;
     out = std::move(v);
     return kwt_parse_status::ok;
+}
+
+std::optional<std::span<const uint8_t>> kwt_scrambled_codes(std::span<const uint8_t> descrambled) {
+    const std::size_t marker = kwt_check_marker.size();
+    if (descrambled.size() < marker ||
+        !std::equal(kwt_check_marker.begin(), kwt_check_marker.end(), descrambled.end() - marker))
+        return std::nullopt;
+    return descrambled.first(descrambled.size() - marker);
 }
 
 bool kwt_decode_pixels(std::span<const uint8_t> data, int32_t width, int32_t height, uint8_t* pixels32) {
@@ -170,7 +182,7 @@ bool kwt_decode_pixels(std::span<const uint8_t> data, int32_t width, int32_t hei
             n = uint64_t(k) + 1;
             if (k == 0x7F) {
                 if (size - at < 2) return false;
-                n = uint64_t(u16_at(in + at)) + 128;
+                n = uint64_t(load_u16le(in + at)) + 128;
                 at += 2;
             }
             bool whole = n <= total - p && n <= (size - at) / 3;
@@ -182,7 +194,7 @@ bool kwt_decode_pixels(std::span<const uint8_t> data, int32_t width, int32_t hei
             n = uint64_t(k & 3) + 1;
             if ((k & 3) == 3) {
                 if (size - at < 2) return false;
-                n = uint64_t(u16_at(in + at)) + 4;
+                n = uint64_t(load_u16le(in + at)) + 4;
                 at += 2;
             }
             int64_t offset = offsets[(k >> 2) & 0x1F];
@@ -224,7 +236,7 @@ bool kw8_decode_pixels(std::span<const uint8_t> data, int32_t width, int32_t hei
             n = uint64_t(k) + 1;
             if (k == 0x7F) {
                 if (size - at < 2) return false;
-                n = uint64_t(u16_at(in + at)) + 128;
+                n = uint64_t(load_u16le(in + at)) + 128;
                 at += 2;
             }
             bool whole = n <= total - p && n <= size - at;
@@ -237,7 +249,7 @@ bool kw8_decode_pixels(std::span<const uint8_t> data, int32_t width, int32_t hei
             n = uint64_t(k & 7) + 3;
             if ((k & 7) == 7) {
                 if (size - at < 2) return false;
-                n = uint64_t(u16_at(in + at)) + 10;
+                n = uint64_t(load_u16le(in + at)) + 10;
                 at += 2;
             }
             int64_t offset = offsets[(k >> 3) & 0x0F];
@@ -273,17 +285,18 @@ std::vector<uint8_t> kwt_encode_data(std::span<const uint8_t> packed, int32_t wi
 
     // Codes are rarely longer than the pixels; one reservation serves most images.
     out.reserve(bytes / 2 + 16);
-    out.insert(out.end(), data, data + 3);
+    byte_writer put{out};
+    put.bytes({data, 3});
     uint64_t run_start = 1, run_length = 0;
     auto flush = [&] {
         if (run_length == 0) return;
         if (run_length < 128) {
-            out.push_back(uint8_t(run_length - 1));
+            put.u8(uint8_t(run_length - 1));
         } else {
-            out.push_back(0x7F);
-            put_u16(out, uint32_t(run_length - 128));
+            put.u8(0x7F);
+            put.u16(uint16_t(run_length - 128));
         }
-        out.insert(out.end(), data + 3 * run_start, data + 3 * (run_start + run_length));
+        put.bytes({data + 3 * run_start, std::size_t(3 * run_length)});
         run_length = 0;
     };
 
@@ -311,10 +324,10 @@ std::vector<uint8_t> kwt_encode_data(std::span<const uint8_t> packed, int32_t wi
         flush();
         uint8_t code = uint8_t(0x80 | best_index << 2);
         if (best_length <= 3) {
-            out.push_back(uint8_t(code | (best_length - 1)));
+            put.u8(uint8_t(code | (best_length - 1)));
         } else {
-            out.push_back(uint8_t(code | 3));
-            put_u16(out, uint32_t(best_length - 4));
+            put.u8(uint8_t(code | 3));
+            put.u16(uint16_t(best_length - 4));
         }
         p += best_length;
     }
@@ -323,11 +336,13 @@ std::vector<uint8_t> kwt_encode_data(std::span<const uint8_t> packed, int32_t wi
 }
 
 std::vector<uint8_t> kwt_plain_file(int32_t width, int32_t height, std::span<const uint8_t> data) {
-    std::vector<uint8_t> out(kwt_magic_plain, kwt_magic_plain + 8);
+    std::vector<uint8_t> out;
     out.reserve(kwt_header_size + data.size());
-    put_u32(out, uint32_t(width));
-    put_u32(out, uint32_t(height));
-    put_u32(out, uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    byte_writer put{out};
+    put.bytes({reinterpret_cast<const uint8_t*>(kwt_magic_plain), 8});
+    put.i32(width);
+    put.i32(height);
+    put.u32(uint32_t(data.size()));
+    put.bytes(data);
     return out;
 }

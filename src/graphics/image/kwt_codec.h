@@ -55,6 +55,16 @@ enum class kwt_kind { plain, plain_diff, scrambled, scrambled_diff, eight };
 
 // Which kind a header's first eight bytes name, none for any other magic.
 std::optional<kwt_kind> kwt_kind_of(std::span<const uint8_t> header);
+bool kwt_is_scrambled(kwt_kind kind);
+
+// What the header cache answers from the first bytes of a file: the kind and the width and height as
+// the header states them (not checked against the limits). None for another magic or fewer than 16
+// bytes.
+struct kwt_header_info {
+    kwt_kind kind = kwt_kind::plain;
+    int32_t width = 0, height = 0;
+};
+std::optional<kwt_header_info> kwt_read_header(std::span<const uint8_t> header);
 
 // A whole file, checked: the header fields, the base name of a difference kind and the coded data
 // (exactly data_size bytes, which the file holds).
@@ -69,9 +79,13 @@ struct kwt_file_view {
 
 enum class kwt_parse_status { ok, wrong_magic, damaged };
 // KWT kinds only (kw8 false) or KW8 only (kw8 true). Damaged: shorter than its header, name or data,
-// a base name longer than 263 characters, a size outside the image limits, or less coded data than
-// that many pixels need.
+// a base name longer than 263 characters, a size outside the image limits, or more pixels than coded
+// data of its size (less the check marker of the scrambled kinds) can give.
 kwt_parse_status kwt_parse(std::span<const uint8_t> file, bool kw8, kwt_file_view& out);
+
+// The stored data of a scrambled kind after XOR with the image key: the coded data without the
+// check marker, or none when it does not end in the marker (scrambled with another key, or none).
+std::optional<std::span<const uint8_t>> kwt_scrambled_codes(std::span<const uint8_t> descrambled);
 
 // Decodes coded pixel data. KWT: into width x height pixels of four bytes (blue, green, red, 0);
 // KW8: into width x height bytes. Both write pixels in order and stop at the first damage (a code

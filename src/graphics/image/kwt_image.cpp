@@ -28,10 +28,6 @@ header_cache header;
 
 std::string base_name_slot;
 
-uint32_t u32_at(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
 // Reads and checks a whole file of the format. The header goes to the header cache as soon as the
 // magic is known.
 std::optional<kwt_file_view> read_checked(std::string_view name, bool kw8, std::vector<uint8_t>& file) {
@@ -53,22 +49,25 @@ page* kwt_load(std::string_view name) {
     std::vector<uint8_t> file;
     std::optional<kwt_file_view> view = read_checked(name, false, file);
     if (!view) return nullptr;
-    bool scrambled = view->kind == kwt_kind::scrambled || view->kind == kwt_kind::scrambled_diff;
     base_name_slot = view->base_name;
 
     page* p = page_create32_clear(view->width, view->height, 0);
     if (!p) return nullptr;
     std::span<const uint8_t> data = view->data;
     std::vector<uint8_t> plain;
-    if (scrambled) {
+    if (kwt_is_scrambled(view->kind)) {
         plain.assign(data.begin(), data.end());
         xor_key_table(plain);
-        if (plain.size() < kwt_check_marker.size() ||
-            std::memcmp(plain.data() + plain.size() - 2, kwt_check_marker.data(), 2) != 0) {
-            report_error_log_only("kwt_load : [%s] the image key does not open this file", std::string(name).c_str());
+        std::optional<std::span<const uint8_t>> codes = kwt_scrambled_codes(plain);
+        if (!codes) {
+            if (object_key_present())
+                report_error_log_only("kwt_load : [%s] the image key does not open this file", std::string(name).c_str());
+            else
+                report_error_log_only("kwt_load : [%s] is scrambled and the game has no key file [%s]",
+                                      std::string(name).c_str(), object_key_file_name);
             return p;
         }
-        data = std::span<const uint8_t>(plain).first(plain.size() - 2);
+        data = *codes;
     }
     // A 32-bit page's rows follow each other without gaps, as the coded pixels do.
     if (!kwt_decode_pixels(data, view->width, view->height, p->pixels.get()))
@@ -102,7 +101,7 @@ void image_header_store(std::string_view name, std::span<const uint8_t> bytes) {
     header.bytes.fill(0);
     std::size_t n = std::min(bytes.size(), header.bytes.size());
     std::memcpy(header.bytes.data(), bytes.data(), n);
-    header.valid = n >= 16 && kwt_kind_of(bytes).has_value();
+    header.valid = kwt_read_header(std::span<const uint8_t>(header.bytes).first(n)).has_value();
     if (!header.valid) header.bytes.fill(0);
 }
 
@@ -115,19 +114,29 @@ void image_header_load(std::string_view name) {
     if (!header.valid) header.name.clear();
 }
 
-int image_header_width(std::string_view name) {
+namespace {
+
+std::optional<kwt_header_info> cached_header(std::string_view name) {
     image_header_load(name);
-    return header.valid ? int32_t(u32_at(&header.bytes[8])) : 0;
+    if (!header.valid) return std::nullopt;
+    return kwt_read_header(header.bytes);
+}
+
+}  // namespace
+
+int image_header_width(std::string_view name) {
+    std::optional<kwt_header_info> info = cached_header(name);
+    return info ? info->width : 0;
 }
 
 int image_header_height(std::string_view name) {
-    image_header_load(name);
-    return header.valid ? int32_t(u32_at(&header.bytes[12])) : 0;
+    std::optional<kwt_header_info> info = cached_header(name);
+    return info ? info->height : 0;
 }
 
 void image_key_set(std::string_view text) {
     if (text.empty()) return;
-    if (!set_key_table(text))
+    if (!vfs_object_key_ready() || !set_key_table(text))
         report_error_log_only("set_image_key : the game has no key file [%s]", object_key_file_name);
 }
 

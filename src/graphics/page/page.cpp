@@ -165,7 +165,7 @@ void page_free_all() { page_list.clear(); }
 namespace {
 
 void cleanup_at_exit() {
-    set_screen_page(nullptr);
+    clear_screen_page();
     page_free_all();
 }
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/builtins/builtins_internal.h"
+#include "core/config/run_mode.h"
 #include "core/diag/report_error.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/main_loop.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/thread.h"
 #include "graphics/display/window_geometry.h"
 #include "graphics/image/image_cache.h"

@@ -4,20 +4,20 @@
 #include <string>
 
 #include "core/config/registry.h"
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/diag/boot_dialog.h"
-#include "core/diag/debug_log.h"
 #include "core/diag/machine.h"
 #include "core/diag/main_window.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
+#include "core/files/save_path.h"
 #include "core/files/vfs.h"
 #include "core/vm/events.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/random.h"
 #include "core/vm/read_marks.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
@@ -183,5 +183,6 @@ void program_start() {
 void program_run() {
     run_init();
     graphics_keep_init_state();
+    graphics_enter_initial_mode();
     run_cycle();
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/diag/message_box.h"
 #include "core/files/crc.h"
-#include "core/vm/run_mode.h"
 #include "platform/os_clock.h"
 #include "platform/os_keys.h"
 #include "tests/core/vm/run_control_fixture.h"

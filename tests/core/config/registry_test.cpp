@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/diag/desktop.h"
 #include "core/diag/main_window.h"
 #include "core/files/vfs.h"
-#include "core/vm/run_mode.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
 #include "platform/os_store.h"

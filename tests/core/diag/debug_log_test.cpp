@@ -4,7 +4,10 @@
 
 #include <string>
 
-#include "core/vm/run_mode.h"
+#include "core/config/run_mode.h"
+#include "core/diag/script_provider.h"
+#include "core/files/save_path.h"
+#include "core/vm/diag_provider.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "platform/headless/headless_control.h"
@@ -36,13 +39,6 @@ protected:
     temp_folder folder;
 };
 
-TEST_F(debug_log_test, SavePathPutsTheBaseFolderInFront) {
-    set_save_base_folder("");
-    EXPECT_EQ(save_path("debugout.log"), "debugout.log");
-    set_save_base_folder("C:\\game\\save");
-    EXPECT_EQ(save_path("savedata\\brivel_0001.sav"), "C:\\game\\save\\savedata\\brivel_0001.sav");
-}
-
 TEST_F(debug_log_test, EachLineIsStampedWithDateAndTime) {
     headless_advance((9 * 3600 + 5 * 60 + 30) * 1000u);
     debug_log_write("abc");
@@ -68,38 +64,21 @@ TEST_F(debug_log_test, WithoutABaseFolderTheLogIsInTheCurrentFolder) {
     EXPECT_EQ(log(), "260101_0000 here\n");
 }
 
-// A thread whose stack holds the values of a log call.
-class format_values_test : public debug_log_test {
+// A thread whose stack holds the values of a log call, seen through the script machine's provider.
+class trace_test : public debug_log_test {
 protected:
     void SetUp() override {
         debug_log_test::SetUp();
+        diag_provider_install();
         set_current_thread(thread_alloc(0));
+    }
+    void TearDown() override {
+        script_provider_reset();
+        debug_log_test::TearDown();
     }
 };
 
-TEST_F(format_values_test, EachValueIsFollowedByASpaceFirstArgumentFirst) {
-    vm_push_string("x");
-    vm_push_float(1.5f);
-    vm_push_int(3);
-    EXPECT_EQ(format_values(3), "3 1.500000 x ");
-    EXPECT_EQ(format_values(1), "3 ");
-    EXPECT_EQ(format_values(0), "");
-
-    for (uint32_t type : {type_string_array, type_float_array, type_int_array})
-        vm_push_bits(type, array_create(type, 1, 1, 1));
-    EXPECT_EQ(format_values(3), "[INT_ARRAY] [FIXED_ARRAY] [STRING_ARRAY] ");
-}
-
-TEST_F(format_values_test, TheTextIsCutAt2047Bytes) {
-    std::string long_text(1500, 'a');
-    vm_push_string(long_text.c_str());
-    vm_push_string(long_text.c_str());
-    std::string text = format_values(2);
-    EXPECT_EQ(text.size(), 2047u);
-    EXPECT_EQ(text, long_text + " " + std::string(546, 'a'));
-}
-
-TEST_F(format_values_test, TheTraceListsEveryFrameInnermostFirst) {
+TEST_F(trace_test, ListsEveryFrameInnermostFirst) {
     script_object* a = install_plain_object("A", 0x40);
     script_object* b = install_plain_object("B", 0x40);
     thread* t = current_thread;
@@ -120,6 +99,14 @@ TEST_F(format_values_test, TheTraceListsEveryFrameInnermostFirst) {
     out = "untouched";
     debug_log_values(2, &out);
     EXPECT_EQ(out, "untouched");
+}
+
+TEST_F(trace_test, WithoutTheMachinesProviderOnlyTheHyphensAreLogged) {
+    vm_push_int(7);
+    script_provider_reset();
+    std::string out;
+    debug_log_values(1, &out);
+    EXPECT_EQ(out, "\n-------------------");
 }
 
 }  // namespace

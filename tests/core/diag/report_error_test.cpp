@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/config/registry.h"
-#include "core/diag/debug_log.h"
+#include "core/config/run_mode.h"
 #include "core/diag/message_box.h"
+#include "core/diag/script_provider.h"
+#include "core/files/save_path.h"
+#include "core/vm/diag_provider.h"
 #include "core/vm/main_loop.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "platform/headless/headless_control.h"
@@ -22,8 +24,8 @@ std::vector<std::string> logged;
 std::vector<std::pair<std::string, int32_t>> editor_calls;
 int skip_offs = 0;
 
-// A main thread whose frames run in the objects START.BVO and SUB.BVO; reports of a development run
-// are logged into `logged`.
+// A main thread whose frames run in the objects START.BVO and SUB.BVO, seen through the script
+// machine's provider; reports of a development run are logged into `logged`.
 class report_error_test : public testing::Test {
 protected:
     void SetUp() override {
@@ -36,11 +38,13 @@ protected:
         logged.clear();
         editor_calls.clear();
         skip_offs = 0;
-        report_error_set_hooks({nullptr, nullptr, [](const char* text) { logged.emplace_back(text); }});
+        diag_provider_install();
+        report_error_hooks.log_line = [](const char* text) { logged.emplace_back(text); };
     }
     void TearDown() override {
-        report_error_set_hooks({});
-        report_error_services = {};
+        report_error_hooks_reset();
+        report_error_services_reset();
+        script_provider_reset();
         reg_options.auto_open_error_line = 0;
         set_current_thread(nullptr);
         thread_free(t);
@@ -114,6 +118,21 @@ TEST_F(report_error_test, NoObjectAtTheCurrentIpGivesTheBareText) {
     EXPECT_EQ(logged.back(), "START.BVO(1).(null)(2).SUB.BVO(3) : inner");
 }
 
+TEST_F(report_error_test, WithoutTheMachinesProviderTheTextIsBare) {
+    at(0, start, 0, 7);
+    reg_options.auto_open_error_line = 1;
+    report_error_services.editor_open_at_line = [](const char* name, int32_t line) {
+        editor_calls.emplace_back(name, line);
+    };
+    script_provider_reset();
+    retry_next();
+    report_error("bare %d", 1);
+    report_error_log_only("bare %d", 2);
+    EXPECT_EQ(logged, (std::vector<std::string>{"bare 1", "bare 2"}));
+    EXPECT_TRUE(editor_calls.empty());
+    EXPECT_EQ(report_error_location(), "");
+}
+
 TEST_F(report_error_test, APackagedRunShowsAndLogsNothing) {
     run_mode = 1;
     at(0, start, 0, 1);
@@ -125,7 +144,7 @@ TEST_F(report_error_test, APackagedRunShowsAndLogsNothing) {
 
 TEST_F(report_error_test, TheBoxIsTopMostRetryCancelAndGoesToTheClipboard) {
     at(0, start, 0, 5);
-    report_error_services.skip_off = [] { ++skip_offs; };
+    script_provider.skip_off = [] { ++skip_offs; };
     static bool watch_updated;
     watch_updated = false;
     main_loop_hooks.watch_list_update = [] { watch_updated = true; };
@@ -156,7 +175,7 @@ TEST_F(report_error_test, TheBoxIsTopMostRetryCancelAndGoesToTheClipboard) {
 
 TEST_F(report_error_test, LogOnlyWritesTheLineWithoutBoxOrSkipChange) {
     at(0, start, 0, 8);
-    report_error_services.skip_off = [] { ++skip_offs; };
+    script_provider.skip_off = [] { ++skip_offs; };
     report_error_log_only("page %d", 3);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "START.BVO(8) : page 3");
@@ -202,7 +221,7 @@ TEST_F(report_error_test, TheEditorOpensAtTheLineWhenTheOptionIsSet) {
 }
 
 TEST_F(report_error_test, WithoutALogHookTheTextGoesToTheDebugLog) {
-    report_error_set_hooks({});
+    report_error_hooks_reset();
     temp_folder folder;
     set_save_base_folder(folder.path());
     at(0, start, 0, 2);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/files/byte_reader.h"
 #include "core/files/crc.h"
 #include "core/vm/opcodes.h"
 #include "tests/core/vm/vm_fixture.h"
@@ -201,6 +202,39 @@ TEST(bvo_assembler, TheDisassemblerDescribesDamage) {
     EXPECT_NE(bvo_disassemble(bytes({1, 2, 3})).find("not a script object"), std::string::npos);
     bvo_assembly scrambled = bvo_assemble(".magic scrambled\n ret\n", std::vector<uint8_t>(1024, 1));
     EXPECT_NE(bvo_disassemble(scrambled.file).find("without the key"), std::string::npos);
+}
+
+// Built-ins known to the engine, for the name check and the disassembler's names.
+int no_op(const builtin_call&) { return 0; }
+constexpr builtin_entry known_builtins[] = {builtin("wait", no_op), builtin("str$", no_op),
+                                            builtin("sprite_xmodify_get%", no_op)};
+
+TEST(bvo_assembler, UnknownBuiltinNamesAssembleWithAWarningNamingTheirLine) {
+    bvo_assembly a = bvo_assemble("builtin wait 1\n builtin_pop wiat 1\n push builtin(str$)\n"
+                                  "push builtin(nothing)\n builtin #0x12345678 0\n",
+                                  {}, known_builtins);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.warnings, (std::vector<std::string>{"line 2: unknown built-in wiat", "line 4: unknown built-in nothing"}));
+    // The unknown name keeps its id: the program reports it when the call runs.
+    std::vector<uint8_t> code = code_of(a);
+    ASSERT_GE(code.size(), 14u);
+    EXPECT_EQ(load_u32le(code.data() + 10), crc32_str("$wiat@BRIVEL_INTER"));
+    // Without a table nothing is checked.
+    EXPECT_TRUE(ok("builtin wiat 1\n").warnings.empty());
+}
+
+TEST(bvo_assembler, TheDisassemblerNamesKnownBuiltins) {
+    bvo_assembly a = ok("builtin wait 1\n builtin_pop str$ 2\n builtin sprite_xmodify_get% 0\n builtin_pop wiat 3\n");
+    std::string text = bvo_disassemble(a.file, {}, known_builtins);
+    for (const char* line : {"    builtin wait 1\n", "    builtin_pop str$ 2\n", "    builtin sprite_xmodify_get% 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    char unknown[64];
+    std::snprintf(unknown, sizeof unknown, "    builtin_pop #0x%08X 3\n", crc32_str("$wiat@BRIVEL_INTER"));
+    EXPECT_NE(text.find(unknown), std::string::npos) << text;
+    bvo_assembly again = bvo_assemble(text, {}, known_builtins);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.file, a.file);
+    EXPECT_TRUE(again.warnings.empty());
 }
 
 // The example of bvo_assembler.h, run.

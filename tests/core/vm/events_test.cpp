@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
+#include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
-#include "core/diag/report_error.h"
-#include "core/vm/run_mode.h"
 #include "platform/headless/headless_control.h"
 #include "tests/core/vm/object_fixture.h"
 #include "tests/core/vm/script_fixture.h"
@@ -215,13 +215,13 @@ protected:
     void TearDown() override {
         script_test::TearDown();
         run_mode = 1;
-        report_error_set_hooks({});
+        report_error_hooks_reset();
         reports.clear();
     }
     // Reports of a development run go to `reports`, each box answered with Retry.
     static void capture_reports(int boxes) {
         run_mode = 0;
-        report_error_set_hooks({nullptr, nullptr, [](const char* text) { reports.emplace_back(text); }});
+        report_error_hooks.log_line = [](const char* text) { reports.emplace_back(text); };
         for (int i = 0; i < boxes; ++i) headless_push_answers({os_box_answer::retry});
     }
     static std::vector<std::string> log() { return script_log; }

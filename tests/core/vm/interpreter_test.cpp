@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/vm/opcodes.h"
+#include "core/vm/read_marks.h"
 #include "core/vm/skip_state.h"
 #include "tests/core/vm/vm_fixture.h"
 
@@ -593,45 +594,48 @@ TEST_F(interpreter_test, ABreakWithoutATargetAheadDoesNothing) {
 }
 
 namespace line_record {
-int marked[64];
 std::vector<int> read_flags;
 std::vector<int> debugger_lines;
-read_mark_record* const record = reinterpret_cast<read_mark_record*>(&marked);
 }  // namespace line_record
 
 TEST_F(interpreter_test, TheLineOpcodeMarksLinesOfTheMainThreadAndCallsItsHooks) {
     using namespace line_record;
     read_flags.clear();
     debugger_lines.clear();
-    std::fill(std::begin(marked), std::end(marked), 0);
-    script_object_set_marks_provider([](const script_object&) { return record; });
-    line_hooks.mark_line = [](read_mark_record* r, int32_t line) {
-        EXPECT_EQ(r, record);
-        int old = marked[line];
-        marked[line] = 1;
-        return old;
-    };
     // The debugger's step comes last: it sees the skip module's flag as the line left it.
     line_hooks.debugger_line = [](int32_t line) {
         debugger_lines.push_back(line);
         read_flags.push_back(is_line_read());
     };
-    ASSERT_NE(start(".entry start\nstart:\n line 3\n line 4\n line 3\n ret\n"), nullptr);
+    script_object* o = start(".lines 10\n.entry start\nstart:\n line 3\n line 4\n line 3\n ret\n");
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->marks, nullptr);
     run();
     EXPECT_EQ(main->frames[0].line, 3);
     EXPECT_EQ(main->frames[0].marks_kind, call_frame::marks_state::record);
+    EXPECT_EQ(o->marks->marks.bitmap[0], 0x18);
     EXPECT_EQ(read_flags, (std::vector<int>{0, 0, 1}));
     EXPECT_EQ(debugger_lines, (std::vector<int>{3, 4, 3}));
 
     // Another thread's lines mark nothing; a skip-to-script name elsewhere sets the flag.
     read_flags.clear();
+    o->marks->marks.bitmap[0] = 0;
     skip_state.line_already_read = 0;
     skip_state.skip_to_script = "ELSEWHERE.BVO";
     thread* other = thread_alloc(-1);
-    other->frames[0].ip = script_entry_address(script_object_find("TEST.BVO"));
+    other->frames[0].ip = script_entry_address(o);
     set_current_thread(other);
     vm_run();
     EXPECT_EQ(read_flags, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(o->marks->marks.bitmap[0], 0);
+}
+
+TEST_F(interpreter_test, TheMainThreadMarksLinesWithoutAnyLineHook) {
+    script_object* o = start(".lines 10\n.entry start\nstart:\n line 9\n ret\n");
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->marks, nullptr);
+    run();
+    EXPECT_EQ(o->marks->marks.bitmap[1], 0x02);
 }
 
 TEST_F(interpreter_test, AScriptWithoutReadMarksClearsTheFlagInTheBottomFrameOnly) {

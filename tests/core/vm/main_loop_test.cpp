@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/files/vfs.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
@@ -30,7 +30,7 @@ protected:
         script_test::TearDown();
         calls.clear();
         run_mode = 1;
-        report_error_set_hooks({});
+        report_error_hooks_reset();
         env_clear();
         vfs_clear();
     }
@@ -82,18 +82,6 @@ TEST_F(main_loop_test, AHeldClockFreezesTheFrameTimeForAtMost500Ms) {
     EXPECT_EQ(get_script_time_held(), frozen);  // the call that finds the clock 501 ms away releases
     EXPECT_EQ(script_clock.hold, 0);
     EXPECT_EQ(get_script_time_held(), frozen + 501);
-}
-
-TEST_F(main_loop_test, RunModeFollowsTheRegistrationResults) {
-    struct {
-        int before, result, after;
-    } cases[] = {{-1, -2, -2}, {-2, 0, 0}, {-2, 2, 1}, {0, 2, 1}, {1, 0, 0}, {0, 1, 0}, {-2, -1, -2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.before << " " << c.result);
-        run_mode = c.before;
-        set_run_mode(c.result);
-        EXPECT_EQ(get_run_mode(), c.after);
-    }
 }
 
 // --- Passes.
@@ -169,6 +157,22 @@ TEST_F(main_loop_test, APassSleepsOnlyWhenEveryThreadWaits) {
     uint32_t before = os_time_ms();
     EXPECT_EQ(script_main_loop(), 5);
     EXPECT_EQ(os_time_ms(), before);
+}
+
+TEST_F(main_loop_test, APassNeverSleepsWhileTextIsSkipped) {
+    load_script("t", R"(
+        .function $main@T
+            push -1
+            builtin_pop test_wait 1
+    )");
+    start_at(f_main);
+    skip_state.force_skip = 1;
+    uint32_t before = os_time_ms();
+    ASSERT_EQ(script_main_loop_pass(), 0);
+    EXPECT_EQ(os_time_ms(), before);
+    skip_state.force_skip = 0;
+    ASSERT_EQ(script_main_loop_pass(), 0);
+    EXPECT_EQ(os_time_ms(), before + 1);
 }
 
 TEST_F(main_loop_test, ADueFrameIsDrawnUnlessSkippingSaysOtherwise) {
@@ -388,7 +392,6 @@ TEST_F(main_loop_test, ClicksAreStampedInEveryThreadAndSkippingFiresDecideTarget
 TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
 #define RECORD(name) main_loop_hooks.name = [] { calls.push_back(#name); }
     RECORD(system_requests_clear);
-    RECORD(read_marks_load);
     RECORD(input_reset);
     RECORD(view_offset_reset);
     RECORD(audio_reset);
@@ -406,10 +409,9 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     skip_state.force_skip = skip_state.skip_suspend = 1;
     skip_state.skip_to_script = "A.BVO";
     script_state_reset();
-    EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "read_marks_load", "input_reset",
-                                               "view_offset_reset", "audio_reset", "sprite_reset_all",
-                                               "text_reset", "script_input_enable", "cursor_restore",
-                                               "system_data_load", "save_snapshot_init", "menu_update_checks"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"system_requests_clear", "input_reset", "view_offset_reset",
+                                               "audio_reset", "sprite_reset_all", "text_reset",
+                                               "script_input_enable", "cursor_restore", "system_data_load", "save_snapshot_init", "menu_update_checks"}));
     EXPECT_EQ(script_clock.speed, 1.0);
     EXPECT_EQ(skip_state.force_skip, 0);
     EXPECT_EQ(skip_state.skip_suspend, 0);
@@ -458,7 +460,7 @@ TEST_F(main_loop_test, JumpingToAScriptEntryClearsTheThread) {
     EXPECT_EQ(t->frames[0].ip, script_entry_address(o));
 
     run_mode = 0;
-    report_error_set_hooks({nullptr, nullptr, [](const char* text) { calls.emplace_back(text); }});
+    report_error_hooks.log_line = [](const char* text) { calls.emplace_back(text); };
     headless_push_answers({os_box_answer::retry});
     jump_to_script_entry("noentry");
     EXPECT_EQ(calls, std::vector<std::string>{"[noentry]実行関数が設定されていません。"});

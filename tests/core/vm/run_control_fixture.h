@@ -11,8 +11,8 @@
 #include "core/core_install.h"
 #include "core/config/registry.h"
 #include "core/config/settings.h"
-#include "core/diag/debug_log.h"
 #include "core/diag/report_error.h"
+#include "core/files/save_path.h"
 #include "core/files/vfs.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/skip_state.h"
@@ -40,8 +40,6 @@ protected:
         skip_state_clear_all();
         system_builtin_hooks_reset();
         general_builtin_hooks_reset();
-        report_error_services.skip_off = nullptr;
-        script_object_set_marks_provider(nullptr);
         read_marks_clear();
         registry_clear();
         env_clear();

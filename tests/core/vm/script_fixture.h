@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/diag/script_provider.h"
 #include "core/vm/builtin.h"
 #include "core/vm/builtin_dispatch.h"
+#include "core/vm/diag_provider.h"
 #include "core/vm/events.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
@@ -107,13 +109,14 @@ inline script_object* load_script(std::string_view name, std::string_view source
 }
 
 // A clean machine: no threads, objects, registrations or hooks; the built-ins of the events and of the
-// tests registered; a main thread made current.
+// tests registered, the machine's provider of script locations installed; a main thread made current.
 class script_test : public testing::Test {
 protected:
     void SetUp() override {
         clean();
         builtin_register_table(event_builtins());
         builtin_register_table(script_fixture_builtins::table);
+        diag_provider_install();
         set_current_thread(thread_alloc(0));
     }
     void TearDown() override { clean(); }
@@ -127,6 +130,7 @@ protected:
         main_loop_state_clear();
         skip_state_clear_all();
         thread_ids_reset();
+        script_provider_reset();
         script_log.clear();
     }
     static thread* main_thread() { return thread_find(0); }

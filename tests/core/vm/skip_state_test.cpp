@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
+#include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "platform/os_keys.h"
 #include "tests/core/vm/run_control_fixture.h"
@@ -218,8 +220,11 @@ TEST_F(skip_test, ResetsClearTheFlagsAndKeepThePermission) {
 }
 
 TEST_F(skip_test, AnErrorReportSwitchesSkippingOff) {
-    skip_state.force_skip = skip_state.fast_skip = 1;
-    report_error_services.skip_off();
+    run_mode = 0;
+    skip_state.force_skip = skip_state.read_skip = skip_state.unread_skip = skip_state.fast_skip = 1;
+    headless_push_answers({os_box_answer::retry});
+    report_error("x");
+    run_mode = 1;
     EXPECT_EQ(now(), (kinds{0, 0, 0, 0}));
 }
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/diag/report_error.h"
+#include "core/files/crc.h"
 #include "core/vm/events.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/random.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
-#include "core/files/crc.h"
 #include "platform/headless/headless_control.h"
 #include "tests/core/vm/script_fixture.h"
 
@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         clean();
         run_mode = 1;
-        report_error_set_hooks({});
+        report_error_hooks_reset();
     }
     static void clean() {
         set_current_thread(nullptr);
@@ -42,7 +42,7 @@ protected:
     }
     static void capture_reports(int retries) {
         run_mode = 0;
-        report_error_set_hooks({nullptr, nullptr, [](const char* text) { reported.emplace_back(text); }});
+        report_error_hooks.log_line = [](const char* text) { reported.emplace_back(text); };
         for (int i = 0; i < retries; ++i) headless_push_answers({os_box_answer::retry});
     }
 };
@@ -323,12 +323,8 @@ TEST_F(thread_test, IdleDelayIsZeroUnlessEveryThreadWaits) {
         SCOPED_TRACE(testing::Message() << c.a - now << " " << c.b - now);
         a->frames[0].wait_deadline = c.a;
         b->frames[0].wait_deadline = c.b;
-        EXPECT_EQ(thread_idle_delay(), c.delay);
+        EXPECT_EQ(thread_idle_delay(now), c.delay);
     }
-    a->frames[0].wait_deadline = -1;
-    b->frames[0].wait_deadline = -1;
-    skip_state.force_skip = 1;
-    EXPECT_EQ(thread_idle_delay(), 0);
 }
 
 TEST_F(thread_test, EndCallRequestsTheEndAndRefusesTheMainThread) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/diag/memory.h"
 #include "platform/headless/headless_control.h"
@@ -169,6 +170,29 @@ TEST_F(value_stack_test, CreateFailsCleanly) {
     EXPECT_EQ(other.slots, nullptr);
     EXPECT_EQ(other.capacity, 0u);
     value_stack_destroy(&other, 0);
+}
+
+TEST_F(value_stack_test, FormatValuesFollowsEachValueWithASpaceFirstArgumentFirst) {
+    vm_push_string("x");
+    vm_push_float(1.5f);
+    vm_push_int(3);
+    EXPECT_EQ(format_values(3), "3 1.500000 x ");
+    EXPECT_EQ(format_values(1), "3 ");
+    EXPECT_EQ(format_values(0), "");
+    EXPECT_EQ(format_values(9), "3 1.500000 x 0 ");  // no more than the stack holds
+
+    for (uint32_t type : {type_string_array, type_float_array, type_int_array})
+        vm_push_bits(type, array_create(type, 1, 1, 1));
+    EXPECT_EQ(format_values(3), "[INT_ARRAY] [FIXED_ARRAY] [STRING_ARRAY] ");
+}
+
+TEST_F(value_stack_test, FormatValuesCutsTheTextAt2047Bytes) {
+    std::string long_text(1500, 'a');
+    vm_push_string(long_text.c_str());
+    vm_push_string(long_text.c_str());
+    std::string text = format_values(2);
+    EXPECT_EQ(text.size(), 2047u);
+    EXPECT_EQ(text, long_text + " " + std::string(546, 'a'));
 }
 
 }  // namespace

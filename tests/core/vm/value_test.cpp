@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/diag/memory.h"
 #include "core/diag/report_error.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/value_stack.h"
 #include "platform/headless/headless_control.h"
 
@@ -27,12 +27,12 @@ protected:
         sp = 1;
         vm_set_active_stack(&stack, &sp);
         reported.clear();
-        report_error_set_hooks({nullptr, nullptr, [](const char* text) { reported.emplace_back(text); }});
+        report_error_hooks.log_line = [](const char* text) { reported.emplace_back(text); };
     }
     void TearDown() override {
         mem_fail_after(0);
         run_mode = 1;
-        report_error_set_hooks({});
+        report_error_hooks_reset();
         value_stack_destroy(&stack, sp);
         snapshot_tables_release();
     }

@@ -1,14 +1,19 @@
 // The fixture of the display tests: a main window on the headless backend with the message handler
-// chain as its procedure, fresh presentation and geometry state, and screen pages with a pattern whose
-// every pixel tells where it came from.
+// chain as its procedure, fresh presentation and geometry state, the graphics' hooks installed, and
+// screen pages with a pattern whose every pixel tells where it came from.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "core/builtins/general_builtins.h"
+#include "core/builtins/system_builtins.h"
 #include "core/diag/main_window.h"
+#include "core/diag/message_box.h"
+#include "core/vm/main_loop.h"
 #include "graphics/display/screen_present.h"
 #include "graphics/display/window_geometry.h"
+#include "graphics/graphics_install.h"
 #include "graphics/page/page.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_present.h"
@@ -42,6 +47,7 @@ struct display_fixture : testing::Test {
     void SetUp() override {
         presentation_reset();
         window_geometry_reset();
+        graphics_install();
         open_window({0, 0, 640, 480});
     }
 
@@ -53,6 +59,10 @@ struct display_fixture : testing::Test {
         presentation_hooks_reset();
         window_geometry_reset();
         window_geometry_hooks_reset();
+        main_loop_hooks_reset();
+        general_builtin_hooks_reset();
+        system_builtin_hooks_reset();
+        message_box_hooks_reset();
         page_free_all();
         main_window_set(0);
     }

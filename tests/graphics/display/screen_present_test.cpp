@@ -276,6 +276,29 @@ TEST_F(presentation_display, half_size_mode_averages_two_by_two) {
     EXPECT_EQ(shown().at(31, 17), 0x323232u);
 }
 
+// Tile edges fall on odd rows and columns when the size is not a multiple of 9 or 16 (600 / 9 and
+// 200 / 16 do not divide): the halved tiles must still meet, every presented pixel the mean of its
+// own 2 x 2 block, as one halving of the whole page gives.
+TEST_F(presentation_display, half_size_tiles_meet_without_gaps_on_any_size) {
+    for (auto [w, h] : {std::pair{800, 600}, std::pair{200, 147}, std::pair{101, 75}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        page& screen = show_pattern(w, h);
+        set_half_size_mode(1);
+        set_presentation_scale(w / 2, h / 2, w / 2, h / 2, 0.5, 0.5);
+        paint();
+        page* whole = page_create32_clear(w / 2, h / 2, 0);
+        page_half_copy(screen, {0, 0, w, h}, *whole, {0, 0, w / 2, h / 2});
+        page* scaled = page_find(presentation.scaled_page);
+        ASSERT_NE(scaled, nullptr);
+        ASSERT_EQ(scaled->height, h / 2);
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                ASSERT_EQ(get_pixel(*scaled, x, y), get_pixel(*whole, x, y)) << x << "," << y;
+        page_free(whole, 1);
+        set_half_size_mode(0);
+    }
+}
+
 TEST_F(presentation_display, odd_scales_never_divide_by_zero) {
     show_pattern(320, 240);
     for (double bad : {0.0, -2.0, std::nan("")}) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/config/settings.h"
+#include "core/files/vfs.h"
 #include "platform/os_clock.h"
 #include "platform/os_keys.h"
 #include "tests/graphics/display/display_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,9 +36,6 @@ struct geometry : display_fixture {
 bool same_rect(const os_rect& a, const os_rect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-int hook_calls = 0;
-void count_hook() { ++hook_calls; }
 
 }  // namespace
 
@@ -113,15 +115,21 @@ TEST_F(geometry, keys_maximise_and_minimise_switch_modes) {
     EXPECT_EQ(headless_window_facts_of(window).restores, 1);
 }
 
-TEST_F(geometry, hooks_take_the_debounced_toggle_instead_of_switching) {
-    hook_calls = 0;
-    window_geometry_hooks.fullscreen_hook_on = count_hook;
-    window_geometry_hooks.fullscreen_hook_off = count_hook;
-    fullscreen_toggle(1);
-    EXPECT_EQ(hook_calls, 1);
+TEST_F(geometry, the_debounced_toggle_goes_through_the_screen_mode_switch) {
+    static std::vector<int> posted;
+    posted.clear();
+    main_loop_hooks.system_request_post = [](int code) { posted.push_back(code); };
+    temp_folder settings_folder;
+    vfs_set_base_folder(settings_folder.path());
+    settings_folder.write("brivel.env", "IGNORESCREENMODE\t1\n");
+    env_load("brivel.env");
+    fullscreen_toggle(1);  // the scripts are asked, nothing switches
+    EXPECT_EQ(posted, std::vector<int>{92});
     EXPECT_EQ(is_fullscreen(), 0);
-    fullscreen_toggle_now(1);  // the direct switch ignores them
+    fullscreen_toggle_now(1);  // the direct switch does not ask
     EXPECT_EQ(is_fullscreen(), 1);
+    env_clear();
+    vfs_clear();
 }
 
 TEST_F(geometry, the_switch_tries_the_configured_mode_then_depths_then_size) {
@@ -269,4 +277,19 @@ TEST_F(geometry, initial_placement_keeps_off_the_corner_and_shrinks_by_half_the_
     window_geometry.window_rect = {0, 0, 640, 501};
     window_place_initial();
     EXPECT_TRUE(same_rect(rect(), {32, 32, 352, 293}));
+}
+
+TEST_F(geometry, the_shrink_mode_lays_a_small_free_window_out_again) {
+    set_free_client_area(1);
+    show_pattern(640, 480);
+    os_window_place(window, {100, 50, 500, 371});  // 400 x 300 below the status bar: a filtered scale
+    EXPECT_EQ(presentation.present_w, 400);
+    window_shrink_apply(2);  // exact halving, centred in the same window
+    EXPECT_EQ(presentation.half_size, 1);
+    EXPECT_EQ(presentation.present_w, 320);
+    EXPECT_EQ(presentation.present_h, 240);
+    EXPECT_EQ(presentation.centre_x, 40);
+    window_shrink_apply(0);
+    EXPECT_EQ(presentation.half_size, 0);
+    EXPECT_EQ(presentation.present_w, 400);
 }

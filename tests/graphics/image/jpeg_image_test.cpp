@@ -1,6 +1,10 @@
 #include "graphics/image/jpeg_image.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include <jpeglib.h>
 
 #include "graphics/image/jpeg_decode.h"
 #include "tests/graphics/image/image_test_support.h"
@@ -109,6 +113,64 @@ TEST_F(jpeg_image, damaged_files_give_no_page_or_a_filled_one_never_a_fault) {
             EXPECT_EQ(d.colour.size(), std::size_t(64 * 192));
         }
     }
+}
+
+// A flat grey picture coded arithmetically, which codes flat areas in almost nothing.
+std::vector<uint8_t> write_arithmetic_grey(int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.arith_code = TRUE;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(std::size_t(w), 90);
+    JSAMPROW r = row.data();
+    while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, &r, 1);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+jpeg_decoded decode_bytes(std::span<const uint8_t> file) {
+    image_memory_cursor cursor{file};
+    return jpeg_decode(image_memory_source(cursor), false);
+}
+
+TEST(jpeg_decode, a_size_no_file_of_its_bytes_can_code_is_refused) {
+    // A small picture whose frame header claims 2048 x 32767: libjpeg would fill the whole picture
+    // from what little data there is.
+    std::vector<uint8_t> file = write_jpeg(16, 16, 1, std::vector<uint8_t>(256, 128));
+    ASSERT_LT(file.size(), 700u);
+    const uint8_t sof0[] = {0xFF, 0xC0};
+    auto sof = std::search(file.begin(), file.end(), std::begin(sof0), std::end(sof0));
+    ASSERT_NE(sof, file.end());
+    sof[5] = 0x7F;  // height 32767, big-endian
+    sof[6] = 0xFF;
+    sof[7] = 0x08;  // width 2048
+    sof[8] = 0x00;
+    jpeg_decoded claimed = decode_bytes(file);
+    EXPECT_FALSE(claimed.ok);
+    EXPECT_EQ(claimed.colour.size(), 0u);
+    EXPECT_EQ(claimed.width, 2048);  // the header still answers
+
+    // The densest real pictures still decode: a flat progressive one, and arithmetic ones.
+    jpeg_decoded flat = decode_bytes(write_jpeg(1024, 2048, 1, std::vector<uint8_t>(1024 * 2048, 200), 75, true));
+    EXPECT_TRUE(flat.ok);
+    std::vector<uint8_t> arithmetic = write_arithmetic_grey(2048, 2048);
+    ASSERT_LT(arithmetic.size(), 1000u);
+    jpeg_decoded dense = decode_bytes(arithmetic);
+    EXPECT_TRUE(dense.ok) << dense.message;
+    EXPECT_EQ(dense.colour.height, 2048);
 }
 
 TEST_F(jpeg_image, asking_the_size_twice_reads_the_file_once) {

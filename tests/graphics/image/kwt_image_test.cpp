@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "core/diag/report_error.h"
+#include "core/vm/run_mode.h"
 #include "graphics/image/kwt_codec.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
@@ -37,6 +39,13 @@ std::vector<uint32_t> decode_kwt(const bytes& data, int w, int h, bool* complete
         out.push_back(uint32_t(pixels[i]) | uint32_t(pixels[i + 1]) << 8 | uint32_t(pixels[i + 2]) << 16);
     }
     return out;
+}
+
+// The game's key file of these tests.
+bytes test_key_file() {
+    bytes key(1024);
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 7 + 3);
+    return key;
 }
 
 constexpr uint32_t A = 0x112233, B = 0x445566, C = 0x778899, D = 0xAABBCC;
@@ -259,8 +268,7 @@ TEST_F(kwt_image, kw8_files_load_with_their_palette_and_page_stride) {
 }
 
 TEST_F(kwt_image, scrambled_files_open_only_with_their_key) {
-    bytes key_file(1024);
-    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 7 + 3);
+    bytes key_file = test_key_file();
     ASSERT_TRUE(object_key_load(key_file));
     image_key_set("picture key");
     bytes codes = cat({bgr({A}), {0x01}, bgr({B, C})});
@@ -292,6 +300,39 @@ TEST_F(kwt_image, scrambled_files_open_only_with_their_key) {
     EXPECT_EQ(none->width, 3);
     EXPECT_EQ(pixels_of(*none.get()), (std::vector<uint32_t>{0, 0, 0}));
     EXPECT_TRUE(headless_boxes().empty());
+}
+
+// A scrambled picture of a game without its key file still gives a blank page and no box, but the
+// debug log names the missing key file; a key file that turns up later is found by the next key text.
+TEST_F(kwt_image, a_missing_key_file_is_named_in_the_log) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    run_mode = 0;
+    report_error_set_hooks({[] { return std::string(); }, nullptr, [](const char* text) { logged.emplace_back(text); }});
+    bytes key_file = test_key_file();
+    ASSERT_TRUE(object_key_load(key_file));
+    image_key_set("picture key");
+    put("s.kwt", write_kwt(kwt_magic_scrambled, 3, 1, kwt_scramble(cat({bgr({A}), {0x01}, bgr({B, C})}))));
+    object_key_clear();
+
+    image_key_set("picture key");
+    owned_page none(kwt_load("s.kwt"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(pixels_of(*none.get()), (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"set_image_key : the game has no key file [brivel.key]",
+                                                "kwt_load : [s.kwt] is scrambled and the game has no key file [brivel.key]"}));
+
+    put("brivel.key", key_file);
+    logged.clear();
+    image_key_set("picture key");
+    owned_page opened(kwt_load("s.kwt"));
+    EXPECT_EQ(pixels_of(*opened.get()), (std::vector<uint32_t>{A, B, C}));
+    image_key_set("another key");
+    owned_page wrong(kwt_load("s.kwt"));
+    EXPECT_EQ(logged, (std::vector<std::string>{"kwt_load : [s.kwt] the image key does not open this file"}));
+    EXPECT_TRUE(headless_boxes().empty());
+    report_error_set_hooks({});
+    run_mode = 1;
 }
 
 TEST_F(kwt_image, damaged_files_give_no_page_and_damaged_codes_a_page_cleared_after_the_damage) {
@@ -362,6 +403,55 @@ page* page24_of(int w, int h, const std::vector<uint32_t>& pixels) {
             q[2] = uint8_t(v >> 16);
         }
     return p;
+}
+
+TEST_F(kwt_image, tiny_one_colour_pictures_of_every_kind_load) {
+    bytes key_file(1024);
+    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 13 + 5);
+    ASSERT_TRUE(object_key_load(key_file));
+    image_key_set("tiny");
+    const bytes flat_2x2 = kwt_encode_data(bgr({A, A, A, A}), 2, 2);
+    ASSERT_EQ(flat_2x2, cat({bgr({A}), {0x82}}));
+    struct tiny {
+        const char* what;
+        bytes file;
+        int w, h;
+        uint32_t colour;
+    };
+    // One code after the first pixel: a copy of three from the left (KWT 0x82, KW8 0x80 ... 0x86).
+    const tiny cases[] = {
+        {"TC00 from the encoder", write_kwt(kwt_magic_plain, 2, 2, flat_2x2), 2, 2, A},
+        {"TC00 one row", write_kwt(kwt_magic_plain, 4, 1, cat({bgr({B}), {0x82}})), 4, 1, B},
+        {"TC00 two short copies", write_kwt(kwt_magic_plain, 7, 1, cat({bgr({C}), {0x82, 0x82}})), 7, 1, C},
+        {"TC01", write_kwt(kwt_magic_plain_diff, 1, 4, cat({bgr({D}), {0x82}}), "base"), 1, 4, D},
+        {"TS00 from the encoder", write_kwt(kwt_magic_scrambled, 2, 2, kwt_scramble(flat_2x2)), 2, 2, A},
+        {"TS01", write_kwt(kwt_magic_scrambled_diff, 2, 2, kwt_scramble(flat_2x2), "base"), 2, 2, A},
+        {"KW8 2x2", write_kw8(2, 2, {}, bytes{5, 0x80}), 2, 2, 5},
+        {"KW8 copy of nine", write_kw8(5, 2, {}, bytes{6, 0x86}), 5, 2, 6},
+        {"KW8 two copies", write_kw8(1, 19, {}, bytes{7, 0x86, 0x86}), 1, 19, 7},
+    };
+    for (const tiny& t : cases) {
+        SCOPED_TRACE(t.what);
+        put("t.kwt", t.file);
+        owned_page p(kwt_kind_of(t.file) == kwt_kind::eight ? kw8_load("t.kwt") : kwt_load("t.kwt"));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->width, t.w);
+        EXPECT_EQ(p->height, t.h);
+        EXPECT_EQ(pixels_of(*p.get()), std::vector<uint32_t>(std::size_t(t.w * t.h), t.colour));
+    }
+    // One pixel more than the codes can give is still refused.
+    put("more.kwt", write_kwt(kwt_magic_plain, 5, 1, cat({bgr({B}), {0x82}})));
+    EXPECT_EQ(kwt_load("more.kwt"), nullptr);
+    put("more.kw8", write_kw8(11, 1, {}, bytes{6, 0x86}));
+    EXPECT_EQ(kw8_load("more.kw8"), nullptr);
+
+    // The engine's own writer.
+    owned_page flat(page24_of(2, 2, {A, A, A, A}));
+    kwt_write_file("data/flat.kwt", *flat.get(), std::nullopt);
+    add_source_set("data", false);
+    owned_page back(kwt_load("flat.kwt"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pixels_of(*back.get()), std::vector<uint32_t>(4, A));
 }
 
 TEST_F(kwt_image, kwt_write_file_writes_a_plain_file_that_loads_back) {

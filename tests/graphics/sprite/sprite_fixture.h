@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config/run_mode.h"
 #include "core/config/settings.h"
 #include "core/files/crc.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/events.h"
 #include "core/vm/main_loop.h"
-#include "core/vm/run_mode.h"
 #include "core/vm/script_object.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"

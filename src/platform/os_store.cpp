@@ -2,17 +2,18 @@
 //
 // Layout under the root folder: one folder per key component, named "k_" and the component with
 // ASCII letters lowered and every byte outside [a-z0-9_-] written as %XX (so no component can be
-// "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder:
+// "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder, in the
+// text drawn in store_file.h.
 //
-//   #brivel-store 1
-//   s<TAB>name<TAB>value        one line per value, in the order first written
-//
-// The type tag "s" marks a text value; a line of any other tag is kept but reads as missing. In names
-// and values "%", TAB, CR and LF are written as %25, %09, %0D and %0A, so no text can end a line or a
-// field early.
+// A store that cannot be written (a read-only or missing configuration folder) keeps working from
+// memory for the rest of the run; the first failed write says so on stderr, naming the folder, so
+// the user learns why settings do not last.
 #include "platform/os_store.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,15 +21,10 @@
 #include "platform/os_files.h"
 #include "platform/os_files_internal.h"
 #include "platform/sjis.h"
+#include "platform/store_file.h"
 
 namespace {
 
-// The type tag of a text value.
-const std::string text_type = "s";
-
-struct store_value {
-    std::string type, name, value;
-};
 struct store_key {
     bool loaded = false;
     std::vector<store_value> values;
@@ -37,45 +33,9 @@ struct store_key {
 std::recursive_mutex store_lock;
 std::string root;                       // host path, set on first use
 std::map<std::string, store_key> keys;  // by folder path
+bool write_failure_told = false;        // the stderr line of this root was written
 
 const char hex[] = "0123456789ABCDEF";
-
-std::string escape_field(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
-            out += '%';
-            out += hex[uint8_t(c) >> 4];
-            out += hex[uint8_t(c) & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string unescape_field(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int h = hex_value(s[i + 1]), l = hex_value(s[i + 2]);
-            if (h >= 0 && l >= 0) {
-                out += char(h * 16 + l);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 
 std::string escape_component(std::string_view c) {
     std::string out = "k_";
@@ -139,30 +99,30 @@ store_key& load_key(const std::string& folder) {
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string_view line(text.data() + pos, eol - pos);
-        pos = eol + 1;
-        if (line.empty() || line[0] == '#') continue;
-        std::size_t t1 = line.find('\t');
-        std::size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string_view::npos) continue;
-        k.values.push_back({std::string(line.substr(0, t1)), unescape_field(line.substr(t1 + 1, t2 - t1 - 1)),
-                            unescape_field(line.substr(t2 + 1))});
-    }
+    k.values = store_file_parse(text);
     return k;
+}
+
+void tell_write_failure(const std::string& folder, int error) {
+    if (write_failure_told) return;
+    write_failure_told = true;
+    std::fprintf(stderr, "brivel: settings cannot be saved in the folder %s%s%s; changes last only until exit\n",
+                 folder.c_str(), error ? ": " : "", error ? std::strerror(error) : "");
 }
 
 bool save_key(const std::string& folder, const store_key& k, bool flush) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::string text = "#brivel-store 1\n";
-    for (const store_value& v : k.values)
-        text += v.type + "\t" + escape_field(v.name) + "\t" + escape_field(v.value) + "\n";
-    return os_replace_host_file(folder + "/values.txt",
-                                std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), flush);
+    if (ec) {
+        tell_write_failure(folder, ec.value());
+        return false;
+    }
+    std::string text = store_file_text(k.values);
+    errno = 0;
+    bool ok = os_replace_host_file(folder + "/values.txt",
+                                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), flush);
+    if (!ok) tell_write_failure(folder, errno);
+    return ok;
 }
 
 store_value* find_value(store_key& k, std::string_view name) {
@@ -178,7 +138,7 @@ std::optional<std::string> os_store_read(std::string_view key, std::string_view 
     std::string folder = key_folder(key);
     if (folder.empty()) return std::nullopt;
     store_value* v = find_value(load_key(folder), name);
-    if (!v || v->type != text_type) return std::nullopt;
+    if (!v || v->type != store_text_type) return std::nullopt;
     return v->value;
 }
 
@@ -188,10 +148,10 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     if (folder.empty()) return false;
     store_key& k = load_key(folder);
     if (store_value* v = find_value(k, name)) {
-        v->type = text_type;
+        v->type = store_text_type;
         v->value = value;
     } else {
-        k.values.push_back({text_type, std::string(name), std::string(value)});
+        k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }
     return save_key(folder, k, flush);
 }
@@ -227,7 +187,7 @@ std::vector<std::string> os_store_value_names(std::string_view key) {
     std::string folder = key_folder(key);
     if (folder.empty()) return names;
     for (const store_value& v : load_key(folder).values)
-        if (v.type == text_type) names.push_back(v.name);
+        if (v.type == store_text_type) names.push_back(v.name);
     return names;
 }
 
@@ -235,4 +195,5 @@ void os_store_set_root(std::string_view host_folder) {
     std::lock_guard guard(store_lock);
     root = host_folder;
     keys.clear();
+    write_failure_told = false;
 }

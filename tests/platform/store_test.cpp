@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/os_files.h"
+#include "platform/os_files_internal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -65,4 +68,39 @@ TEST(store, deleting_a_key_removes_its_tree_only) {
     EXPECT_EQ(os_store_read("Software\\G\\Other", "c"), "3");
     EXPECT_TRUE(os_store_delete_value("Software\\G\\Other", "C"));
     EXPECT_FALSE(os_store_read("Software\\G\\Other", "c"));
+}
+
+// A store that cannot be written still answers from memory, and the first failed write names the
+// folder on stderr; later failures stay quiet, and so does a store that writes.
+TEST(store, the_first_failed_write_names_the_folder_on_stderr) {
+    struct failure_case {
+        const char* what;
+        const char* folder;  // below the temporary folder
+        int replace_stage;   // os_files_fail_next_replace
+    };
+    const failure_case cases[] = {
+        {"the root lies under a file", "/file/brivel", 0},
+        {"the values file cannot be replaced", "/root", 2},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder t;
+        t.write("file", "not a folder");
+        os_store_set_root(t.host_path() + c.folder);
+        testing::internal::CaptureStderr();
+        os_files_fail_next_replace(c.replace_stage);
+        EXPECT_FALSE(os_store_write(key, "a", "1", false));
+        EXPECT_EQ(os_store_read(key, "a"), "1");
+        if (c.replace_stage) os_files_fail_next_replace(c.replace_stage);
+        EXPECT_FALSE(os_store_write(key, "b", "2", true));
+        std::string told = testing::internal::GetCapturedStderr();
+        const std::string folder = t.host_path() + c.folder + "/k_software/k_brivel_system/k_brivel_runtime";
+        EXPECT_EQ(told.find("brivel: settings cannot be saved in the folder " + folder), 0u) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    }
+    temp_folder good;
+    os_store_set_root(good.host_path());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(os_store_write(key, "a", "1", false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -24,34 +24,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/files/byte_reader.h"
 #include "platform/sjis.h"
 
 namespace {
 
-uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-uint64_t get_u64(std::span<const uint8_t> b, std::size_t at) {
-    return uint64_t(get_u32(b, at)) | uint64_t(get_u32(b, at + 4)) << 32;
-}
-
-int magic_version(std::span<const uint8_t> header) {
+int magic_version(std::span<const uint8_t> magic) {
     const char* magics[] = {archive_magic_v1, archive_magic_v2, archive_magic_v3};
     for (int v = 0; v < 3; ++v)
-        if (std::memcmp(header.data(), magics[v], archive_magic_size) == 0) return v + 1;
+        if (std::memcmp(magic.data(), magics[v], archive_magic_size) == 0) return v + 1;
     return 0;
 }
 
 // Version 1: sizes from successive offsets, which therefore never decrease; the end record is the end.
-bool read_v1(std::span<const uint8_t> index, uint32_t count, uint64_t data_start, uint64_t file_size,
+bool read_v1(byte_reader& r, uint32_t count, uint64_t data_start, uint64_t file_size,
              std::vector<archive_entry32>& out) {
     out.resize(count);
     uint32_t previous = 0;
     for (uint32_t i = 0; i <= count; ++i) {
-        uint32_t key = get_u32(index, std::size_t(i) * 8);
-        uint32_t offset = get_u32(index, std::size_t(i) * 8 + 4);
-        if (offset < data_start || offset > file_size) return false;
+        uint32_t key = r.u32();
+        uint32_t offset = r.u32();
+        if (!r.ok() || offset < data_start || offset > file_size) return false;
         if (i > 0) {
             if (offset < previous) return false;
             out[i - 1].size = offset - previous;
@@ -98,10 +91,11 @@ std::size_t archive_record_size(int version) {
 std::optional<archive_layout> archive_read_header(std::span<const uint8_t> header, uint64_t file_size) {
     if (header.size() < archive_header_size || file_size < archive_header_size || file_size > archive_max_size)
         return std::nullopt;
+    byte_reader r(header);
     archive_layout layout{};
-    layout.version = magic_version(header);
+    layout.version = magic_version(r.bytes(archive_magic_size));
     if (layout.version == 0) return std::nullopt;
-    layout.count = get_u32(header, 16);
+    layout.count = r.u32();
     if (layout.count == 0) return std::nullopt;
     uint64_t records = uint64_t(layout.count) + (layout.version == 1 ? 1 : 0);
     layout.index_size = records * archive_record_size(layout.version);
@@ -116,31 +110,34 @@ std::optional<archive_index> archive_read_index(const archive_layout& layout, st
     uint64_t data_start = archive_header_size + layout.index_size;
     if (data_start > file_size) return std::nullopt;
 
+    byte_reader r(index);
     archive_index out{};
     out.version = layout.version;
     out.header = layout.header;
     switch (layout.version) {
         case 1:
-            if (!read_v1(index, layout.count, data_start, file_size, out.index32)) return std::nullopt;
+            if (!read_v1(r, layout.count, data_start, file_size, out.index32)) return std::nullopt;
             if (!keys_ascend(std::span<const archive_entry32>(out.index32))) return std::nullopt;
             break;
         case 2:
             out.index32.resize(layout.count);
-            for (uint32_t i = 0; i < layout.count; ++i) {
-                std::size_t at = std::size_t(i) * 12;
-                out.index32[i] = {get_u32(index, at), get_u32(index, at + 4), get_u32(index, at + 8)};
+            for (archive_entry32& e : out.index32) {
+                e.key = r.u32();
+                e.offset = r.u32();
+                e.size = r.u32();
             }
-            if (!check_sized(std::span<const archive_entry32>(out.index32), data_start, file_size) ||
+            if (!r.ok() || !check_sized(std::span<const archive_entry32>(out.index32), data_start, file_size) ||
                 !keys_ascend(std::span<const archive_entry32>(out.index32)))
                 return std::nullopt;
             break;
         case 3:
             out.index64.resize(layout.count);
-            for (uint32_t i = 0; i < layout.count; ++i) {
-                std::size_t at = std::size_t(i) * 16;
-                out.index64[i] = {get_u64(index, at), get_u32(index, at + 8), get_u32(index, at + 12)};
+            for (archive_entry64& e : out.index64) {
+                e.key = r.u64();
+                e.offset = r.u32();
+                e.size = r.u32();
             }
-            if (!check_sized(std::span<const archive_entry64>(out.index64), data_start, file_size) ||
+            if (!r.ok() || !check_sized(std::span<const archive_entry64>(out.index64), data_start, file_size) ||
                 !keys_ascend(std::span<const archive_entry64>(out.index64)))
                 return std::nullopt;
             break;

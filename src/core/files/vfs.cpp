@@ -469,6 +469,8 @@ bool vfs_load_object_key() {
     return object_key_load(bytes);
 }
 
+bool vfs_object_key_ready() { return object_key_present() || vfs_load_object_key(); }
+
 namespace {
 
 // The file-name part of a built-in's argument: no folder, no extension.

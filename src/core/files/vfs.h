@@ -77,6 +77,9 @@ uint64_t vfs_file_time(std::string_view name);
 // Loads the object key stream from the data file "brivel.key" when there is one. True when this call
 // loaded a key.
 bool vfs_load_object_key();
+// True when the object key stream is there, loading it first when it is not: a key file that arrives
+// in a data set after start-up (a mount, or a file put in place before Retry) is still found.
+bool vfs_object_key_ready();
 
 // The folder scan's rules, for the archive packer, which packs a folder as a set serves it: whether
 // the scan passes over a subfolder or a file of that name, and the text that begins the keys of the

@@ -65,8 +65,9 @@ uint32_t search_object(const script_object* o, uint32_t name_hash) {
     return 0;
 }
 
-// One attempt at reading the named file; none on any failure.
-script_object* try_load(const std::string& name) {
+// One attempt at reading the named file; none on any failure. A scrambled file found while the game
+// has no key file sets key_missing, so the failure can name the file that is missing.
+script_object* try_load(const std::string& name, bool& key_missing) {
     if (!vfs_exists(name)) {
         static constexpr const char* scenario_sets[] = {"scenario",  "scenario9", "scenario8", "scenario7",
                                                         "scenario6", "scenario5", "scenario4", "scenario3",
@@ -78,6 +79,11 @@ script_object* try_load(const std::string& name) {
     std::optional<data_stream> stream = vfs_open(name, "rb");
     if (!stream) return nullptr;
     std::vector<uint8_t> bytes = data_stream_read_all(*stream);
+    bool scrambled = bytes.size() >= 16 && std::memcmp(bytes.data(), object_magic_scrambled, 16) == 0;
+    if (scrambled && !vfs_object_key_ready()) {
+        key_missing = true;
+        return nullptr;
+    }
     std::optional<script_object_file> file = script_object_read(bytes);
     if (!file) return nullptr;
     return script_object_install(name, std::move(*file), time);
@@ -143,9 +149,17 @@ script_object* load_script_object(std::string_view arg) {
     if (existing && existing->file_time == vfs_file_time(name)) return existing;
     std::string shown(arg);
     for (;;) {
+        bool key_missing = false;
         if (!too_long)
-            if (script_object* o = try_load(name)) return o;
-        fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました", shown.c_str());
+            if (script_object* o = try_load(name, key_missing)) return o;
+        if (key_missing) {
+            report_error_log_only("BrivelObj : [%s] is scrambled and the game has no key file [%s]", name.c_str(),
+                                  object_key_file_name);
+            fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました\n鍵ファイル[%s]が存在しません",
+                            shown.c_str(), object_key_file_name);
+        } else {
+            fatal_error_box("BrivelObj : ファイル [%s] の読み込みで失敗しました", shown.c_str());
+        }
     }
 }
 

@@ -90,7 +90,9 @@ std::string script_object_name(std::string_view name_or_path);
 // object is read again into the same record when it was loaded before). A missing name registers the
 // sets "scenario", "scenario9" ... "scenario1" and looks again. A file that is missing or refused shows
 // "BrivelObj : ファイル [%s] の読み込みで失敗しました" with Retry and Cancel; Retry tries again, Cancel
-// ends the program. A name longer than 127 characters is reported and cannot load.
+// ends the program. A scrambled file met while the game has no key file adds a second line naming the
+// key file, which is looked for again on every attempt. A name longer than 127 characters is reported
+// and cannot load.
 script_object* load_script_object(std::string_view name_or_path);
 
 // Installs a checked file under an object name (as script_object_name makes it): a new record at the

@@ -60,7 +60,11 @@ page* kwt_load(std::string_view name) {
         xor_key_table(plain);
         std::optional<std::span<const uint8_t>> codes = kwt_scrambled_codes(plain);
         if (!codes) {
-            report_error_log_only("kwt_load : [%s] the image key does not open this file", std::string(name).c_str());
+            if (object_key_present())
+                report_error_log_only("kwt_load : [%s] the image key does not open this file", std::string(name).c_str());
+            else
+                report_error_log_only("kwt_load : [%s] is scrambled and the game has no key file [%s]",
+                                      std::string(name).c_str(), object_key_file_name);
             return p;
         }
         data = *codes;
@@ -132,7 +136,7 @@ int image_header_height(std::string_view name) {
 
 void image_key_set(std::string_view text) {
     if (text.empty()) return;
-    if (!set_key_table(text))
+    if (!vfs_object_key_ready() || !set_key_table(text))
         report_error_log_only("set_image_key : the game has no key file [%s]", object_key_file_name);
 }
 

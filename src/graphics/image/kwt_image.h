@@ -34,8 +34,8 @@ int image_header_height(std::string_view name);
 // Stores the first bytes of a header just read as the cache entry for the name.
 void image_header_store(std::string_view name, std::span<const uint8_t> header);
 
-// Derives the image key table from the text when it is not empty. Without the game's key file the
-// table stays as it was and the debug log says why.
+// Derives the image key table from the text when it is not empty; the game's key file is looked for
+// again when it has not been loaded. Without it the table stays as it was and the debug log says why.
 void image_key_set(std::string_view text);
 
 // Writes a TC00 file of a 24-bit page to path (through a temporary file renamed into place); with a

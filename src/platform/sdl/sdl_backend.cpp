@@ -2,6 +2,9 @@
 // and display facts.
 //
 // What maps to what:
+// - Start-up: SDL's own choice of video driver, except that its invisible drivers (offscreen, dummy)
+//   are refused unless SDL_VIDEODRIVER names them; without a display the backend does not start and
+//   the reason points to BRIVEL_PLATFORM=headless.
 // - Clock: CLOCK_MONOTONIC in milliseconds, reading 2^24 at install and wrapping at 32 bits; sleeps
 //   are SDL_Delay (a yield for 0); local time comes from localtime_r.
 // - Windows: one SDL window per os_window, created at the rectangle's position with its size. The
@@ -53,6 +56,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/os_backend.h"
@@ -503,6 +508,32 @@ const os_backend sdl_backend = {
     s_exiting,
 };
 
+// SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when
+// no display answers, which would leave the game running where nobody sees it, so they are used only
+// when SDL_VIDEODRIVER names them.
+constexpr const char* invisible_video_drivers[] = {"offscreen", "dummy", "evdev"};
+
+constexpr const char no_display_hint[] = "; to run without a display, set BRIVEL_PLATFORM=headless";
+
+// True when SDL_VIDEODRIVER (one driver or a comma-separated list) names the driver.
+bool video_driver_asked_for(std::string_view driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = asked ? asked : "";
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string name(list.substr(0, comma));
+        if (name.size() == driver.size() && SDL_strcasecmp(name.c_str(), std::string(driver).c_str()) == 0) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+bool video_driver_invisible(std::string_view driver) {
+    for (const char* d : invisible_video_drivers)
+        if (driver == d) return true;
+    return false;
+}
+
 }  // namespace
 
 SDL_Window* sdl_window_handle(os_window window) {
@@ -521,7 +552,13 @@ bool sdl_backend_install(std::string* error) {
     // SDL's, so the accelerated path can have the window's renderer to itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = std::string("no display can be opened: ") + SDL_GetError() + no_display_hint;
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && video_driver_invisible(driver) && !video_driver_asked_for(driver)) {
+        SDL_Quit();
+        if (error) *error = std::string("no display can be opened: DISPLAY and WAYLAND_DISPLAY name none that answers") + no_display_hint;
         return false;
     }
     SDL_StartTextInput();

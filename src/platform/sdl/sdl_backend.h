@@ -3,5 +3,7 @@
 #pragma once
 #include <string>
 
-// Initialises SDL's video and installs the backend. False with a reason when there is no display.
+// Initialises SDL's video and installs the backend. False with a reason when there is no display,
+// which is also when SDL could only fall back to a driver that draws nowhere (offscreen, dummy) that
+// SDL_VIDEODRIVER did not ask for.
 bool sdl_backend_install(std::string* error);

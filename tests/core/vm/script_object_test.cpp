@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/diag/message_box.h"
+#include "core/diag/report_error.h"
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
@@ -275,6 +276,34 @@ TEST_F(script_object_files, AFileThatAppearsBeforeRetryIsLoaded) {
     set_before_dialog_callback(nullptr);
     EXPECT_NE(o, nullptr);
     EXPECT_EQ(headless_boxes().size(), 1u);
+}
+
+// Without the game's key file a scrambled object cannot be read: the box adds a line naming the key
+// file to its own text, the debug log says the same, and a key put in place before Retry is used.
+TEST_F(script_object_files, AScrambledFileWithoutTheKeyFileNamesTheMissingKey) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    static temp_folder* folder = &root;
+    static std::vector<uint8_t> key = key_stream();
+    root.write("data/secret.bvo", assemble(std::string(two_functions) + ".magic scrambled\n", key));
+    ASSERT_EQ(add_source_set("data", false), 0);
+    vfs_set_base_folder(root.path());
+    run_mode = 0;
+    report_error_hooks.log_line = [](const char* text) { logged.emplace_back(text); };
+    headless_push_answers({os_box_answer::retry, os_box_answer::retry});
+    set_before_dialog_callback([] {
+        if (logged.size() == 2) folder->write("brivel.key", key);
+    });
+    script_object* o = load_script_object("scripts\\secret");
+    set_before_dialog_callback(nullptr);
+    report_error_hooks_reset();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->code->bytes[0], assemble(two_functions)[28 + 16 + 4]);  // descrambled
+    ASSERT_EQ(headless_boxes().size(), 2u);
+    for (const headless_box& b : headless_boxes())
+        EXPECT_EQ(b.text, "BrivelObj : ファイル [scripts\\secret] の読み込みで失敗しました\n鍵ファイル[brivel.key]が存在しません");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "BrivelObj : [SECRET.BVO] is scrambled and the game has no key file [brivel.key]");
 }
 
 TEST_F(script_object_files, ANameOfMoreThan127CharactersIsReportedAndCannotLoad) {

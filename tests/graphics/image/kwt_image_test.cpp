@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "core/diag/report_error.h"
+#include "core/config/run_mode.h"
 #include "graphics/image/kwt_codec.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
@@ -37,6 +39,13 @@ std::vector<uint32_t> decode_kwt(const bytes& data, int w, int h, bool* complete
         out.push_back(uint32_t(pixels[i]) | uint32_t(pixels[i + 1]) << 8 | uint32_t(pixels[i + 2]) << 16);
     }
     return out;
+}
+
+// The game's key file of these tests.
+bytes test_key_file() {
+    bytes key(1024);
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 7 + 3);
+    return key;
 }
 
 constexpr uint32_t A = 0x112233, B = 0x445566, C = 0x778899, D = 0xAABBCC;
@@ -259,8 +268,7 @@ TEST_F(kwt_image, kw8_files_load_with_their_palette_and_page_stride) {
 }
 
 TEST_F(kwt_image, scrambled_files_open_only_with_their_key) {
-    bytes key_file(1024);
-    for (std::size_t i = 0; i < key_file.size(); ++i) key_file[i] = uint8_t(i * 7 + 3);
+    bytes key_file = test_key_file();
     ASSERT_TRUE(object_key_load(key_file));
     image_key_set("picture key");
     bytes codes = cat({bgr({A}), {0x01}, bgr({B, C})});
@@ -292,6 +300,40 @@ TEST_F(kwt_image, scrambled_files_open_only_with_their_key) {
     EXPECT_EQ(none->width, 3);
     EXPECT_EQ(pixels_of(*none.get()), (std::vector<uint32_t>{0, 0, 0}));
     EXPECT_TRUE(headless_boxes().empty());
+}
+
+// A scrambled picture of a game without its key file still gives a blank page and no box, but the
+// debug log names the missing key file; a key file that turns up later is found by the next key text.
+TEST_F(kwt_image, a_missing_key_file_is_named_in_the_log) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    run_mode = 0;
+    report_error_hooks.location_prefix = [] { return std::string(); };
+    report_error_hooks.log_line = [](const char* text) { logged.emplace_back(text); };
+    bytes key_file = test_key_file();
+    ASSERT_TRUE(object_key_load(key_file));
+    image_key_set("picture key");
+    put("s.kwt", write_kwt(kwt_magic_scrambled, 3, 1, kwt_scramble(cat({bgr({A}), {0x01}, bgr({B, C})}))));
+    object_key_clear();
+
+    image_key_set("picture key");
+    owned_page none(kwt_load("s.kwt"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(pixels_of(*none.get()), (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"set_image_key : the game has no key file [brivel.key]",
+                                                "kwt_load : [s.kwt] is scrambled and the game has no key file [brivel.key]"}));
+
+    put("brivel.key", key_file);
+    logged.clear();
+    image_key_set("picture key");
+    owned_page opened(kwt_load("s.kwt"));
+    EXPECT_EQ(pixels_of(*opened.get()), (std::vector<uint32_t>{A, B, C}));
+    image_key_set("another key");
+    owned_page wrong(kwt_load("s.kwt"));
+    EXPECT_EQ(logged, (std::vector<std::string>{"kwt_load : [s.kwt] the image key does not open this file"}));
+    EXPECT_TRUE(headless_boxes().empty());
+    report_error_hooks_reset();
+    run_mode = 1;
 }
 
 TEST_F(kwt_image, damaged_files_give_no_page_and_damaged_codes_a_page_cleared_after_the_damage) {

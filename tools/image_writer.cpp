@@ -11,19 +11,11 @@
 
 #include <jpeglib.h>
 
+#include "core/files/byte_writer.h"
 #include "core/files/scramble.h"
 #include "graphics/image/kwt_codec.h"
 
 namespace {
-
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
-}
 
 int png_channels(int colour_type) {
     switch (colour_type) {
@@ -101,23 +93,23 @@ std::vector<uint8_t> write_bmp(const bmp_picture& picture) {
 
     std::vector<uint8_t> info;
     if (picture.core_header) {
-        put_u32(info, 12);
-        put_u16(info, uint32_t(picture.width));
-        put_u16(info, uint32_t(picture.height));
-        put_u16(info, 1);
-        put_u16(info, uint32_t(picture.bits));
+        byte_writer{info}.u32(12);
+        byte_writer{info}.u16(uint32_t(picture.width));
+        byte_writer{info}.u16(uint32_t(picture.height));
+        byte_writer{info}.u16(1);
+        byte_writer{info}.u16(uint32_t(picture.bits));
     } else {
-        put_u32(info, picture.info_size);
-        put_u32(info, uint32_t(picture.width));
-        put_u32(info, uint32_t(picture.top_down ? -picture.height : picture.height));
-        put_u16(info, 1);
-        put_u16(info, uint32_t(picture.bits));
-        put_u32(info, 0);  // compression
-        put_u32(info, uint32_t(stride * std::size_t(picture.height)));
-        put_u32(info, 2835);
-        put_u32(info, 2835);
-        put_u32(info, picture.colours_used);
-        put_u32(info, 0);  // important colours
+        byte_writer{info}.u32(picture.info_size);
+        byte_writer{info}.u32(uint32_t(picture.width));
+        byte_writer{info}.u32(uint32_t(picture.top_down ? -picture.height : picture.height));
+        byte_writer{info}.u16(1);
+        byte_writer{info}.u16(uint32_t(picture.bits));
+        byte_writer{info}.u32(0);  // compression
+        byte_writer{info}.u32(uint32_t(stride * std::size_t(picture.height)));
+        byte_writer{info}.u32(2835);
+        byte_writer{info}.u32(2835);
+        byte_writer{info}.u32(picture.colours_used);
+        byte_writer{info}.u32(0);  // important colours
         info.resize(picture.info_size, 0);
     }
     for (uint32_t i = 0; i < entries; ++i) {
@@ -127,9 +119,9 @@ std::vector<uint8_t> write_bmp(const bmp_picture& picture) {
     }
     std::vector<uint8_t> out = {'B', 'M'};
     uint32_t pixel_offset = uint32_t(14 + info.size());
-    put_u32(out, uint32_t(pixel_offset + stride * std::size_t(picture.height)));
-    put_u32(out, 0);
-    put_u32(out, pixel_offset);
+    byte_writer{out}.u32(uint32_t(pixel_offset + stride * std::size_t(picture.height)));
+    byte_writer{out}.u32(0);
+    byte_writer{out}.u32(pixel_offset);
     out.insert(out.end(), info.begin(), info.end());
     // Bottom-up files (and every core-header file) store the last image row first.
     const bool top_down = picture.top_down && !picture.core_header;
@@ -197,12 +189,12 @@ std::vector<uint8_t> write_kwt(std::string_view magic, int32_t width, int32_t he
                                std::string_view base_name, std::optional<uint32_t> data_size) {
     std::vector<uint8_t> out(magic.begin(), magic.end());
     out.resize(8, 0);
-    put_u32(out, uint32_t(width));
-    put_u32(out, uint32_t(height));
-    put_u32(out, data_size ? *data_size : uint32_t(data.size()));
+    byte_writer{out}.u32(uint32_t(width));
+    byte_writer{out}.u32(uint32_t(height));
+    byte_writer{out}.u32(data_size ? *data_size : uint32_t(data.size()));
     bool difference = magic == kwt_magic_plain_diff || magic == kwt_magic_scrambled_diff;
     if (difference) {
-        put_u16(out, uint32_t(base_name.size() + 1));
+        byte_writer{out}.u16(uint32_t(base_name.size() + 1));
         out.insert(out.end(), base_name.begin(), base_name.end());
         out.push_back(0);
     }
@@ -220,9 +212,9 @@ std::vector<uint8_t> kwt_scramble(std::span<const uint8_t> codes) {
 std::vector<uint8_t> write_kw8(int32_t width, int32_t height, std::span<const uint8_t> palette,
                                std::span<const uint8_t> data, std::optional<uint32_t> data_size) {
     std::vector<uint8_t> out(kw8_magic, kw8_magic + 8);
-    put_u32(out, uint32_t(width));
-    put_u32(out, uint32_t(height));
-    put_u32(out, data_size ? *data_size : uint32_t(data.size()));
+    byte_writer{out}.u32(uint32_t(width));
+    byte_writer{out}.u32(uint32_t(height));
+    byte_writer{out}.u32(data_size ? *data_size : uint32_t(data.size()));
     std::vector<uint8_t> table(768, 0);
     std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), 768), table.begin());
     out.insert(out.end(), table.begin(), table.end());

@@ -1,5 +1,6 @@
 // The main of every test program: the headless backend, an exit path that throws, a fresh backend
-// state and a private store for each test.
+// state, a private store and an empty current folder for each test (what a test writes without
+// naming a folder, such as the debug log of a development run, never lands in the tree).
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_control.h"
@@ -13,9 +14,17 @@ class reset_listener : public testing::EmptyTestEventListener {
         headless_reset();
         store = std::make_unique<temp_folder>();
         os_store_set_root(store->host_path());
+        work = std::make_unique<temp_folder>();
+        here = std::make_unique<scoped_current_folder>(work->path());
     }
-    void OnTestEnd(const testing::TestInfo&) override { store.reset(); }
+    void OnTestEnd(const testing::TestInfo&) override {
+        here.reset();
+        work.reset();
+        store.reset();
+    }
     std::unique_ptr<temp_folder> store;
+    std::unique_ptr<temp_folder> work;
+    std::unique_ptr<scoped_current_folder> here;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/files/byte_reader.h"
 #include "core/files/crc.h"
 
 static std::array<uint8_t, object_key_size> object_key{};
@@ -64,7 +65,7 @@ bool set_key_table(std::string_view text) {
     bool zero = true;
     for (uint32_t i = 0; i < 256; ++i) {
         const uint8_t* w = object_key.data() + ((i + s) & 0xFF) * 4;
-        const uint32_t word = (uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24) ^ h;
+        const uint32_t word = load_u32le(w) ^ h;
         key_words[i] = word;
         key_bytes[i * 4 + 0] = uint8_t(word);
         key_bytes[i * 4 + 1] = uint8_t(word >> 8);

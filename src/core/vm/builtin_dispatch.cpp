@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/diag/report_error.h"
+#include "core/files/byte_reader.h"
 #include "core/vm/script_object.h"
 #include "core/vm/stop_code.h"
 #include "core/vm/thread.h"
@@ -89,8 +90,8 @@ void builtin_dispatch(bool discard) {
         return;
     }
     const uint8_t* p = r->bytes.data() + (f->ip - r->start);
-    uint32_t id = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    int32_t argc = int16_t(uint16_t(p[4] | p[5] << 8));
+    uint32_t id = load_u32le(p);
+    int32_t argc = int16_t(load_u16le(p + 4));
     f->ip += 6;
     builtin_invoke(id, argc, discard);
 }

@@ -6,6 +6,7 @@
 #include "core/config/run_mode.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
+#include "core/files/byte_reader.h"
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
@@ -25,29 +26,6 @@ constexpr std::size_t code_range_padding = 2;
 std::vector<std::unique_ptr<script_object>> objects;     // newest first
 std::vector<std::unique_ptr<code_range>> ranges;         // ascending start
 uint32_t next_range_start = code_space_first;
-
-// Little-endian reads over the file with a sticky short-read flag.
-struct byte_reader {
-    std::span<const uint8_t> bytes;
-    std::size_t pos = 0;
-    bool short_read = false;
-
-    std::size_t remaining() const { return bytes.size() - pos; }
-    std::span<const uint8_t> take(std::size_t n) {
-        if (short_read || n > remaining()) {
-            short_read = true;
-            return {};
-        }
-        std::span<const uint8_t> s = bytes.subspan(pos, n);
-        pos += n;
-        return s;
-    }
-    uint32_t u32() {
-        std::span<const uint8_t> s = take(4);
-        if (s.empty()) return 0;
-        return uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
-    }
-};
 
 // Reserves a range of size bytes; 0 when the space is used up.
 uint32_t reserve_range(uint32_t size) {
@@ -92,8 +70,8 @@ script_object* try_load(const std::string& name, bool& key_missing) {
 }  // namespace
 
 std::optional<script_object_file> script_object_read(std::span<const uint8_t> file) {
-    byte_reader r{file};
-    std::span<const uint8_t> magic = r.take(16);
+    byte_reader r(file);
+    std::span<const uint8_t> magic = r.bytes(16);
     if (r.short_read) return std::nullopt;
     script_object_file out{};
     if (std::memcmp(magic.data(), object_magic_plain, 16) == 0)
@@ -113,7 +91,7 @@ std::optional<script_object_file> script_object_read(std::span<const uint8_t> fi
         f.offset = r.u32();
     }
     uint32_t size = r.u32();
-    std::span<const uint8_t> code = r.take(size);
+    std::span<const uint8_t> code = r.bytes(size);
     if (r.short_read) return std::nullopt;
     if (out.entry_offset != object_no_entry && out.entry_offset >= size) return std::nullopt;
     for (const function_entry& f : out.functions)

@@ -289,14 +289,14 @@ TEST_F(script_object_files, AScrambledFileWithoutTheKeyFileNamesTheMissingKey) {
     ASSERT_EQ(add_source_set("data", false), 0);
     vfs_set_base_folder(root.path());
     run_mode = 0;
-    report_error_set_hooks({nullptr, nullptr, [](const char* text) { logged.emplace_back(text); }});
+    report_error_hooks.log_line = [](const char* text) { logged.emplace_back(text); };
     headless_push_answers({os_box_answer::retry, os_box_answer::retry});
     message_box_hooks.before_dialog = [] {
         if (logged.size() == 2) folder->write("brivel.key", key);
     };
     script_object* o = load_script_object("scripts\\secret");
     message_box_hooks_reset();
-    report_error_set_hooks({});
+    report_error_hooks_reset();
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->code->bytes[0], assemble(two_functions)[28 + 16 + 4]);  // descrambled
     ASSERT_EQ(headless_boxes().size(), 2u);

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/diag/report_error.h"
-#include "core/vm/run_mode.h"
+#include "core/config/run_mode.h"
 #include "graphics/image/kwt_codec.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
@@ -308,7 +308,8 @@ TEST_F(kwt_image, a_missing_key_file_is_named_in_the_log) {
     static std::vector<std::string> logged;
     logged.clear();
     run_mode = 0;
-    report_error_set_hooks({[] { return std::string(); }, nullptr, [](const char* text) { logged.emplace_back(text); }});
+    report_error_hooks.location_prefix = [] { return std::string(); };
+    report_error_hooks.log_line = [](const char* text) { logged.emplace_back(text); };
     bytes key_file = test_key_file();
     ASSERT_TRUE(object_key_load(key_file));
     image_key_set("picture key");
@@ -331,7 +332,7 @@ TEST_F(kwt_image, a_missing_key_file_is_named_in_the_log) {
     owned_page wrong(kwt_load("s.kwt"));
     EXPECT_EQ(logged, (std::vector<std::string>{"kwt_load : [s.kwt] the image key does not open this file"}));
     EXPECT_TRUE(headless_boxes().empty());
-    report_error_set_hooks({});
+    report_error_hooks_reset();
     run_mode = 1;
 }
 

@@ -13,6 +13,8 @@
 #include "core/builtins/general_builtins.h"
 #include "core/builtins/system_builtins.h"
 #include "core/diag/message_box.h"
+#include "core/diag/report_error.h"
+#include "core/diag/script_provider.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/skip_state.h"
@@ -35,16 +37,22 @@ struct hook_table_view {
     void (*reset)();
 };
 
-template <class Table, std::size_t count>
+template <class Table>
 hook_table_view view(const char* name, const Table& live, const Table& fallbacks,
-                     const std::array<const char*, count>& members, void (*reset)()) {
+                     std::span<const char* const> members, void (*reset)()) {
+    EXPECT_EQ(members.size() * sizeof(void (*)()), sizeof(Table)) << name;
     return {name, members, reinterpret_cast<const unsigned char*>(&live),
             reinterpret_cast<const unsigned char*>(&fallbacks), reset};
 }
 
-// Every hook table of the program.
+// Every hook table of the program. (The error reporter's report_error_hooks are overrides for tests,
+// whose fallbacks are the real behaviour; no subsystem fills them.)
 std::vector<hook_table_view> hook_tables() {
     return {
+        view("script_provider", script_provider, script_provider_fallbacks, script_provider_names,
+             script_provider_reset),
+        view("report_error_services", report_error_services, report_error_service_fallbacks,
+             report_error_service_names, report_error_services_reset),
         view("main_loop_hooks", main_loop_hooks, main_loop_hooks_fallbacks, main_loop_hooks_members,
              main_loop_hooks_reset),
         view("skip_hooks", skip_hooks, skip_hooks_fallbacks, skip_hooks_members, skip_hooks_reset),
@@ -63,6 +71,14 @@ std::vector<hook_table_view> hook_tables() {
         view("window_geometry_hooks", window_geometry_hooks, window_geometry_hooks_fallbacks,
              window_geometry_hooks_members, window_geometry_hooks_reset),
     };
+}
+
+// "table.member" of every member.
+std::set<std::string> all_members() {
+    std::set<std::string> found;
+    for (const hook_table_view& t : hook_tables())
+        for (const char* m : t.members) found.insert(std::string(t.name) + "." + m);
+    return found;
 }
 
 // "table.member" of every member whose bytes are its fallback's.
@@ -87,17 +103,6 @@ struct waiting_member {
 
 // Every member the start-up leaves at its fallback, with the subsystem that will fill it.
 constexpr waiting_member waiting[] = {
-    // Graphics: being filled by the screen work (the screen page and front buffer, the picture save,
-    // the shrink mode, full screen and the view offset, the before-dialog step that leaves full
-    // screen). Taken out of this table when that work is merged.
-    {"general_builtin_hooks.screen_page", "graphics"},
-    {"general_builtin_hooks.front_buffer_set", "graphics"},
-    {"general_builtin_hooks.page_save_kwt", "graphics"},
-    {"general_builtin_hooks.window_shrink_apply", "graphics"},
-    {"main_loop_hooks.fullscreen_toggle_now", "graphics"},
-    {"main_loop_hooks.view_offset_reset", "graphics"},
-    {"system_builtin_hooks.fullscreen_active", "graphics"},
-    {"message_box_hooks.before_dialog", "graphics"},
     // Graphics: the full-screen menu bar's mouse step is not built yet.
     {"main_loop_hooks.fullscreen_menu_step", "graphics"},
 
@@ -142,8 +147,6 @@ constexpr waiting_member waiting[] = {
     {"system_builtin_hooks.exit_store_settings", "shell"},
     {"system_builtin_hooks.shutdown_cleanup", "shell"},
     {"message_box_hooks.before_exit", "shell"},
-    {"window_geometry_hooks.fullscreen_hook_on", "shell"},
-    {"window_geometry_hooks.fullscreen_hook_off", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
@@ -156,6 +159,7 @@ constexpr waiting_member waiting[] = {
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
     {"line_hooks.debugger_line", "devtools"},
+    {"report_error_services.editor_open_at_line", "devtools"},
 };
 
 constexpr const char* start_script = R"(
@@ -188,10 +192,11 @@ protected:
 };
 
 TEST_F(hook_wiring, only_members_of_subsystems_to_come_wait_after_start_up) {
-    std::set<std::string> listed;
+    std::set<std::string> listed, members = all_members();
     for (const waiting_member& w : waiting) {
         SCOPED_TRACE(w.member);
         EXPECT_TRUE(listed.insert(w.member).second) << "listed twice";
+        EXPECT_TRUE(members.count(w.member)) << "no such member";
         bool known = std::string_view(w.subsystem) == "graphics" ||
                      std::ranges::find(later_subsystems, std::string_view(w.subsystem)) != std::end(later_subsystems);
         EXPECT_TRUE(known) << w.subsystem;

@@ -205,6 +205,14 @@ TEST_F(skip_test, LinesOutsideTheSkipToScriptCountAsRead) {
     EXPECT_EQ(script_log, std::vector<std::string>{"1"});
 }
 
+TEST_F(skip_test, ThePreferenceComesFromTheRegistry) {
+    skip_preference_load();
+    EXPECT_EQ(skip_state.fast_mode_already_read, 0);  // nothing stored: the flag stays
+    reg_write_int(reg_global_name(), reg_local_name(), "FastModeFlg_AR", 1);
+    skip_preference_load();
+    EXPECT_EQ(skip_state.fast_mode_already_read, 1);
+}
+
 TEST_F(skip_test, ResetsClearTheFlagsAndKeepThePermission) {
     skip_state.force_skip = skip_state.next_choice_available = skip_state.unread_skip_allowed = 1;
     skip_state.skip_suspend = 2;

@@ -83,10 +83,9 @@ inline constexpr general_builtin_hook_table general_builtin_hooks_fallbacks = {
     .volume_dialog = hook_nothing<void>,
 };
 inline constexpr std::array general_builtin_hooks_members = {
-    "screen_page",       "front_buffer_set",      "page_save_kwt",    "window_shrink_apply",
-    "movie_cursor_load", "drop_accept_files",     "double_click_mask_set", "text_save_dialog",
-    "enter_string_dialog", "speed_dialog",        "volume_dialog",
-};
+    "screen_page",         "front_buffer_set",  "page_save_kwt",         "window_shrink_apply",
+    "movie_cursor_load",   "drop_accept_files", "double_click_mask_set", "text_save_dialog",
+    "enter_string_dialog", "speed_dialog",      "volume_dialog"};
 static_assert(hook_members_match<general_builtin_hook_table>(general_builtin_hooks_members));
 extern general_builtin_hook_table general_builtin_hooks;
 void general_builtin_hooks_reset();

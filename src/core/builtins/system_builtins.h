@@ -48,9 +48,8 @@ inline constexpr system_builtin_hook_table system_builtin_hooks_fallbacks = {
     .exit_store_settings = hook_nothing<void>,
     .shutdown_cleanup = system_builtin_fallback::shutdown_cleanup,
 };
-inline constexpr std::array system_builtin_hooks_members = {
-    "fullscreen_active", "cursor_set_shown", "audio_keep_once", "exit_store_settings", "shutdown_cleanup",
-};
+inline constexpr std::array system_builtin_hooks_members = {"fullscreen_active", "cursor_set_shown", "audio_keep_once",
+                                                            "exit_store_settings", "shutdown_cleanup"};
 static_assert(hook_members_match<system_builtin_hook_table>(system_builtin_hooks_members));
 extern system_builtin_hook_table system_builtin_hooks;
 // The fallbacks back, and the fallback cursor flag shown again.

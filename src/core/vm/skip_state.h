@@ -76,9 +76,8 @@ inline constexpr skip_hook_table skip_hooks_fallbacks = {
     .capslock_force = hook_nothing<void, int>,
     .skip_button_inject = hook_nothing<void>,
 };
-inline constexpr std::array skip_hooks_members = {
-    "capslock_skip_on", "capslock_skip_all_on", "key_pressed", "capslock_force", "skip_button_inject",
-};
+inline constexpr std::array skip_hooks_members = {"capslock_skip_on", "capslock_skip_all_on", "key_pressed",
+                                                  "capslock_force", "skip_button_inject"};
 static_assert(hook_members_match<skip_hook_table>(skip_hooks_members));
 extern skip_hook_table skip_hooks;
 void skip_hooks_reset();

@@ -38,8 +38,8 @@ struct hook_table_view {
 };
 
 template <class Table>
-hook_table_view view(const char* name, const Table& live, const Table& fallbacks,
-                     std::span<const char* const> members, void (*reset)()) {
+hook_table_view view(const char* name, const Table& live, const Table& fallbacks, std::span<const char* const> members,
+                     void (*reset)()) {
     EXPECT_EQ(members.size() * sizeof(void (*)()), sizeof(Table)) << name;
     return {name, members, reinterpret_cast<const unsigned char*>(&live),
             reinterpret_cast<const unsigned char*>(&fallbacks), reset};
@@ -51,8 +51,8 @@ std::vector<hook_table_view> hook_tables() {
     return {
         view("script_provider", script_provider, script_provider_fallbacks, script_provider_names,
              script_provider_reset),
-        view("report_error_services", report_error_services, report_error_service_fallbacks,
-             report_error_service_names, report_error_services_reset),
+        view("report_error_services", report_error_services, report_error_service_fallbacks, report_error_service_names,
+             report_error_services_reset),
         view("main_loop_hooks", main_loop_hooks, main_loop_hooks_fallbacks, main_loop_hooks_members,
              main_loop_hooks_reset),
         view("skip_hooks", skip_hooks, skip_hooks_fallbacks, skip_hooks_members, skip_hooks_reset),
@@ -62,8 +62,8 @@ std::vector<hook_table_view> hook_tables() {
              thread_extension_hooks_members, thread_extension_hooks_reset),
         view("general_builtin_hooks", general_builtin_hooks, general_builtin_hooks_fallbacks,
              general_builtin_hooks_members, general_builtin_hooks_reset),
-        view("system_builtin_hooks", system_builtin_hooks, system_builtin_hooks_fallbacks,
-             system_builtin_hooks_members, system_builtin_hooks_reset),
+        view("system_builtin_hooks", system_builtin_hooks, system_builtin_hooks_fallbacks, system_builtin_hooks_members,
+             system_builtin_hooks_reset),
         view("message_box_hooks", message_box_hooks, message_box_hooks_fallbacks, message_box_hooks_members,
              message_box_hooks_reset),
         view("presentation_hooks", presentation_hooks, presentation_hooks_fallbacks, presentation_hooks_members,

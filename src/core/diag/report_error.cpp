@@ -42,25 +42,15 @@ std::string assemble(const char* format, va_list args) {
     return text;
 }
 
-void nothing() {}
-void log_to_debug_log(const char* text) { debug_log_write(text); }
-void no_editor(const char*, int32_t) {}
-
 }  // namespace
 
-constexpr report_error_hook_table report_error_hook_fallbacks = {
-    .location_prefix = report_error_location,
-    .before_box = nothing,
-    .log_line = log_to_debug_log,
-};
-report_error_hook_table report_error_hooks = report_error_hook_fallbacks;
-void report_error_hooks_reset() { report_error_hooks = report_error_hook_fallbacks; }
+void report_error_log_line(const char* text) { debug_log_write(text); }
 
-constexpr report_error_service_table report_error_service_fallbacks = {
-    .editor_open_at_line = no_editor,
-};
-report_error_service_table report_error_services = report_error_service_fallbacks;
-void report_error_services_reset() { report_error_services = report_error_service_fallbacks; }
+report_error_hook_table report_error_hooks = report_error_hooks_fallbacks;
+void report_error_hooks_reset() { report_error_hooks = report_error_hooks_fallbacks; }
+
+report_error_service_table report_error_services = report_error_services_fallbacks;
+void report_error_services_reset() { report_error_services = report_error_services_fallbacks; }
 
 std::string report_error_location() {
     int32_t d = script_provider.depth();

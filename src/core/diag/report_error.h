@@ -14,8 +14,9 @@
 // script_provider (script_provider.h), which the machine fills at its set-up.
 #pragma once
 #include <cstdint>
-#include <iterator>
 #include <string>
+
+#include "core/hook_table.h"
 
 void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -38,12 +39,17 @@ struct report_error_hook_table {
     // Receives the text that is logged. Fallback: debug_log_write.
     void (*log_line)(const char* text);
 };
-extern const report_error_hook_table report_error_hook_fallbacks;
+// The fallback of log_line: the text to the debug log.
+void report_error_log_line(const char* text);
+inline constexpr report_error_hook_table report_error_hooks_fallbacks = {
+    .location_prefix = report_error_location,
+    .before_box = hook_nothing<void>,
+    .log_line = report_error_log_line,
+};
 extern report_error_hook_table report_error_hooks;
 void report_error_hooks_reset();
-
-constexpr const char* report_error_hook_names[] = {"location_prefix", "before_box", "log_line"};
-static_assert(std::size(report_error_hook_names) == sizeof(report_error_hook_table) / sizeof(void (*)()));
+inline constexpr std::array report_error_hooks_members = {"location_prefix", "before_box", "log_line"};
+static_assert(hook_members_match<report_error_hook_table>(report_error_hooks_members));
 
 // What the reporter needs of later subsystems, filled by their install.
 struct report_error_service_table {
@@ -51,10 +57,10 @@ struct report_error_service_table {
     // tools fill it. Fallback: nothing.
     void (*editor_open_at_line)(const char* object_name, int32_t line);
 };
-extern const report_error_service_table report_error_service_fallbacks;
+inline constexpr report_error_service_table report_error_services_fallbacks = {
+    .editor_open_at_line = hook_nothing<void, const char*, int32_t>,
+};
 extern report_error_service_table report_error_services;
 void report_error_services_reset();
-
-constexpr const char* report_error_service_names[] = {"editor_open_at_line"};
-static_assert(std::size(report_error_service_names) ==
-              sizeof(report_error_service_table) / sizeof(void (*)()));
+inline constexpr std::array report_error_services_members = {"editor_open_at_line"};
+static_assert(hook_members_match<report_error_service_table>(report_error_services_members));

@@ -5,8 +5,9 @@
 // if no script ran, so a report carries no location.
 #pragma once
 #include <cstdint>
-#include <iterator>
 #include <string>
+
+#include "core/hook_table.h"
 
 // One call frame of the current thread.
 struct script_frame {
@@ -31,10 +32,18 @@ struct script_provider_table {
     void (*skip_off)();
 };
 
-extern const script_provider_table script_provider_fallbacks;
+// The fallbacks of depth and frame: no frame at all.
+int32_t script_provider_no_depth();
+script_frame script_provider_no_frame(int32_t k);
+inline constexpr script_provider_table script_provider_fallbacks = {
+    .depth = script_provider_no_depth,
+    .frame = script_provider_no_frame,
+    .values_text = hook_nothing<std::string, int>,
+    .watch_list_update = hook_nothing<void>,
+    .skip_off = hook_nothing<void>,
+};
 extern script_provider_table script_provider;
 // Back to the fallbacks: no script location (tests).
 void script_provider_reset();
-
-constexpr const char* script_provider_names[] = {"depth", "frame", "values_text", "watch_list_update", "skip_off"};
-static_assert(std::size(script_provider_names) == sizeof(script_provider_table) / sizeof(void (*)()));
+inline constexpr std::array script_provider_members = {"depth", "frame", "values_text", "watch_list_update", "skip_off"};
+static_assert(hook_members_match<script_provider_table>(script_provider_members));

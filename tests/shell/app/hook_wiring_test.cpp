@@ -49,9 +49,9 @@ hook_table_view view(const char* name, const Table& live, const Table& fallbacks
 // whose fallbacks are the real behaviour; no subsystem fills them.)
 std::vector<hook_table_view> hook_tables() {
     return {
-        view("script_provider", script_provider, script_provider_fallbacks, script_provider_names,
+        view("script_provider", script_provider, script_provider_fallbacks, script_provider_members,
              script_provider_reset),
-        view("report_error_services", report_error_services, report_error_service_fallbacks, report_error_service_names,
+        view("report_error_services", report_error_services, report_error_services_fallbacks, report_error_services_members,
              report_error_services_reset),
         view("main_loop_hooks", main_loop_hooks, main_loop_hooks_fallbacks, main_loop_hooks_members,
              main_loop_hooks_reset),

@@ -48,6 +48,13 @@ uint32_t elapsed() { return os_time_ms() - headless_start_ms; }
 
 // --- The clock.
 
+// A main function that waits without end.
+constexpr const char* endless_wait = R"(
+    .function $main@T
+        push -1
+        builtin_pop test_wait 1
+)";
+
 TEST_F(main_loop_test, TheClockRunsAtItsSpeedFromTheScaleBase) {
     uint32_t t0 = os_time_ms();
     EXPECT_EQ(get_script_time(), int32_t(t0));
@@ -66,11 +73,7 @@ TEST_F(main_loop_test, TheClockRunsAtItsSpeedFromTheScaleBase) {
 }
 
 TEST_F(main_loop_test, AHeldClockFreezesTheFrameTimeForAtMost500Ms) {
-    load_script("t", R"(
-        .function $main@T
-            push -1
-            builtin_pop test_wait 1
-    )");
+    load_script("t", endless_wait);
     start_at(f_main);
     ASSERT_EQ(script_main_loop_pass(), 0);  // ends with the sleep of 1 ms
     int32_t frozen = get_frame_time();
@@ -160,11 +163,7 @@ TEST_F(main_loop_test, APassSleepsOnlyWhenEveryThreadWaits) {
 }
 
 TEST_F(main_loop_test, APassNeverSleepsWhileTextIsSkipped) {
-    load_script("t", R"(
-        .function $main@T
-            push -1
-            builtin_pop test_wait 1
-    )");
+    load_script("t", endless_wait);
     start_at(f_main);
     skip_state.force_skip = 1;
     uint32_t before = os_time_ms();
@@ -217,11 +216,7 @@ TEST_F(main_loop_test, TheForceFlagAsksTheGateOnceForAFrame) {
         forced.push_back(force);
         return force;
     };
-    load_script("t", R"(
-        .function $main@T
-            push -1
-            builtin_pop test_wait 1
-    )");
+    load_script("t", endless_wait);
     start_at(f_main);
     frame_force = true;
     run_passes(3);
@@ -253,11 +248,7 @@ TEST_F(main_loop_test, AHeldClockSkipsDrawingMessagesRequestsAndTheSleep) {
 }
 
 TEST_F(main_loop_test, RequestsEndTheLoopWithALoadOrTheTitle) {
-    load_script("t", R"(
-        .function $main@T
-            push -1
-            builtin_pop test_wait 1
-    )");
+    load_script("t", endless_wait);
     static bool locked, load;
     locked = load = false;
     main_loop_hooks.sprite_update_locked = [] { return locked; };

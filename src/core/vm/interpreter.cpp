@@ -118,18 +118,13 @@ std::string_view bytes_of(const value_slot& s) {
     return {};
 }
 
-uint32_t concat(const value_slot& l, const value_slot& r) {
+// The concatenation of two strings, or false when it would be longer than a string may be: the
+// instruction then faults, so a script that doubles a string in a loop is stopped at once.
+bool concat(const value_slot& l, const value_slot& r, uint32_t* joined) {
     std::string_view a = bytes_of(l), b = bytes_of(r);
-    char small[256];
-    if (a.size() + b.size() <= sizeof small) {
-        if (!a.empty()) std::memcpy(small, a.data(), a.size());
-        if (!b.empty()) std::memcpy(small + a.size(), b.data(), b.size());
-        return string_create(small, a.size() + b.size());
-    }
-    std::string joined;
-    joined.reserve(a.size() + b.size());
-    joined.append(a).append(b);
-    return string_create(joined.data(), joined.size());
+    if (a.size() > string_max_length || b.size() > string_max_length - a.size()) return false;
+    *joined = string_create_joined(a, b);
+    return true;
 }
 
 // --- Case folding of code page 932 for string comparisons.
@@ -452,7 +447,8 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(v);
             slot_set_object(*v, type_string, 0);
         }
-        uint32_t joined = concat(*v, *top);
+        uint32_t joined;
+        if (!concat(*v, *top, &joined)) return false;
         value_release(v);
         slot_set_object(*v, type_string, joined);
         vm_pop();
@@ -579,7 +575,8 @@ bool store_element(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
         } else {
             value_slot element{};
             slot_set_object(element, type_string, *e);
-            uint32_t joined = concat(element, *top);
+            uint32_t joined;
+            if (!concat(element, *top, &joined)) return false;
             string_release(*e);
             *e = joined;
             vm_pop();
@@ -742,15 +739,18 @@ void line_step(const code_range* range, int32_t line, int old) {
 
 // --- Operators on two stack entries (l below r); the result replaces l.
 
-void string_binary(op code, value_slot& l, value_slot& r) {
-    if (code == op::adds) {
-        uint32_t joined = concat(l, r);
-        value_release(&r);
-        value_release(&l);
-        slot_set_object(l, type_string, joined);
-        slot_set_scope(l, scope_local);
-        return;
-    }
+// Concatenation; false when the result would be too long (the operands stay as they are).
+bool string_join(value_slot& l, value_slot& r) {
+    uint32_t joined;
+    if (!concat(l, r, &joined)) return false;
+    value_release(&r);
+    value_release(&l);
+    slot_set_object(l, type_string, joined);
+    slot_set_scope(l, scope_local);
+    return true;
+}
+
+void string_compare(op code, value_slot& l, value_slot& r) {
     int c = vm_string_compare(text_of(l), text_of(r));
     bool result = false;
     switch (code) {
@@ -1057,13 +1057,18 @@ VM_CASE(gef): FLOAT_COMPARE(a >= b)
 VM_CASE(gtf): FLOAT_COMPARE(a > b)
 VM_CASE(eqf): FLOAT_COMPARE(a == b)
 VM_CASE(nef): FLOAT_COMPARE(a != b)
-VM_CASE(adds):
+VM_CASE(adds): {
+    NEED(2);
+    if (!string_join(top[-2], top[-1])) goto fault;
+    --top;
+    VM_NEXT;
+}
 VM_CASE(les):
 VM_CASE(lts):
 VM_CASE(ges):
 VM_CASE(gts):
 VM_CASE(eqs):
-VM_CASE(nes): OBJECT_BINARY(string_binary(op(opc), top[-2], top[-1]))
+VM_CASE(nes): OBJECT_BINARY(string_compare(op(opc), top[-2], top[-1]))
 VM_CASE(eqia):
 VM_CASE(eqfa):
 VM_CASE(eqsa): OBJECT_BINARY(array_binary(true, top[-2], top[-1]))

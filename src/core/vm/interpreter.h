@@ -16,7 +16,9 @@
 //   - an instruction that takes more stack entries than its frame holds (the frame's region starts at
 //     the caller's stack top, in a thread's bottom frame at entry 1: entry 0 belongs to no frame), a
 //     negative argument count, a type byte or flag-word type above 5, a
-//     table of no entries, an element operation whose string/number kind differs from its array's.
+//     table of no entries, an element operation whose string/number kind differs from its array's;
+//   - a concatenation whose result would be longer than string_max_length (16 MiB): a script that
+//     doubles a string in a loop is stopped there instead of running the machine out of memory.
 // A fault reports "コード位置[%08X]の命令を実行できません" with the instruction's address, sets the
 // frame's ip to 0 and ends the thread's turn: on its next turn the frame returns at once, as an
 // unwound frame does, so the faulty function is abandoned and its caller goes on.

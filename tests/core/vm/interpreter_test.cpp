@@ -734,6 +734,17 @@ const fault_case fault_cases[] = {
     {"a scope above 3", "bad: load save x flags=0x00A0"},
     {"a string element store into a number array", "pushs \"a\"\n push 0\n bad: setelems_pop int[1] save arr"},
     {"an element of array type", "push 0\n bad: loadelem save arr flags=0x0B20"},
+    // A string doubled 26 times would pass the longest length at the 25th doubling.
+    {"a concatenation past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets save s\n"
+     "loop: load string save s\n bad: adds\n sets save s\n load int local 0 --x\n jt loop"},
+    {"a string add-assign past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets save s\n"
+     "loop: bad: addsets save s\n load int local 0 --x\n jt loop"},
+    {"a string element add-assign past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n"
+     "loop: push 0\n loadelem string[1] save sarr\n push 0\n bad: addsetelems string[1] save sarr\n pop\n"
+     " load int local 0 --x\n jt loop"},
 };
 
 class fault_cases_test : public interpreter_test, public testing::WithParamInterface<fault_case> {};

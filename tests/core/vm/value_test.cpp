@@ -291,6 +291,18 @@ TEST_F(value_test, ArraySizesBeyondTheLimitAreRefused) {
     value_release(&s);
 }
 
+TEST_F(value_test, AJoinedStringUpToTheLongestLengthIsMadeAndOnePastItRefused) {
+    std::string most(string_max_length - 1, 'x');
+    uint32_t joined = string_create_joined(most, "y");
+    ASSERT_NE(joined, 0u);
+    EXPECT_EQ(string_find(joined)->size, string_max_length + 1);
+    EXPECT_EQ(string_text(joined)[string_max_length - 1], 'y');
+    EXPECT_EQ(string_text(joined)[string_max_length], '\0');
+    string_release(joined);
+    EXPECT_EQ(string_create_joined(most, "yz"), 0u);
+    EXPECT_EQ(string_create(most.data(), string_max_length + 1), 0u);
+}
+
 TEST_F(value_test, SnapshotSharesStringsAndCopiesEachArrayOnce) {
     uint32_t text = string_create("name");
     uint32_t numbers = array_create(type_int_array, 1, 1, 2);

@@ -794,16 +794,64 @@ inline void take_target(call_frame* f, uint32_t& target, uint32_t& stamp) {
 // the stack must grow). SAVE writes ip and sp back into the frame before anything that can look at
 // them (a built-in, a report, a call, a return); every such step ends in resume, which reloads all of
 // it from the current thread and frame, which the step may have changed.
-// Every 16-bit code's position in opcode_table, opcode_no_slot for the rest: one load per fetch.
+// The case of every opcode, in opcode_table order. The run loop's label table is made from this list,
+// and the list is checked against opcode_table below, so an opcode without a case (or a case without
+// its opcode, or one out of order) stops the build; each name must also have its VM_CASE label, or
+// the label table does not compile.
+#define VM_OPCODES(X) \
+    X(mul) X(mulf) X(div) X(divf) X(mod) X(add) X(addf) X(adds) X(sub) X(subf) X(shr) X(shl) X(le) X(lef) X(les) \
+    X(lt) X(ltf) X(lts) X(ge) X(gef) X(ges) X(gt) X(gtf) X(gts) X(eq) X(eqf) X(eqs) X(eqia) X(eqfa) X(eqsa) \
+    X(ne) X(nef) X(nes) X(neia) X(nefa) X(nesa) X(xor_) X(land) X(lor) X(and_) X(or_) X(lnot) X(lnotf) X(bnot) \
+    X(neg) X(negf) X(plus) X(plusf) X(set) X(setf) X(sets) X(setia) X(setfa) X(setsa) X(mulset) X(mulsetf) \
+    X(divset) X(divsetf) X(modset) X(addset) X(addsetf) X(addsets) X(subset) X(subsetf) X(shlset) X(shrset) \
+    X(andset) X(xorset) X(orset) X(set_pop) X(setf_pop) X(sets_pop) X(setia_pop) X(setfa_pop) X(setsa_pop) \
+    X(mulset_pop) X(mulsetf_pop) X(divset_pop) X(divsetf_pop) X(modset_pop) X(addset_pop) X(addsetf_pop) \
+    X(addsets_pop) X(subset_pop) X(subsetf_pop) X(shlset_pop) X(shrset_pop) X(andset_pop) X(xorset_pop) \
+    X(orset_pop) X(setelem) X(setelemf) X(setelems) X(mulsetelem) X(mulsetelemf) X(divsetelem) X(divsetelemf) \
+    X(modsetelem) X(addsetelem) X(addsetelemf) X(addsetelems) X(subsetelem) X(subsetelemf) X(shlsetelem) \
+    X(shrsetelem) X(andsetelem) X(xorsetelem) X(orsetelem) X(setelem_pop) X(setelemf_pop) X(setelems_pop) \
+    X(mulsetelem_pop) X(mulsetelemf_pop) X(divsetelem_pop) X(divsetelemf_pop) X(modsetelem_pop) \
+    X(addsetelem_pop) X(addsetelemf_pop) X(addsetelems_pop) X(subsetelem_pop) X(subsetelemf_pop) \
+    X(shlsetelem_pop) X(shrsetelem_pop) X(andsetelem_pop) X(xorsetelem_pop) X(orsetelem_pop) X(push) X(pushs) \
+    X(load) X(pushf) X(call) X(call_pop) X(locals) X(ret) X(jmp) X(jt) X(jf) X(pop) X(switch_) X(case_) \
+    X(casegt) X(caselt) X(builtin) X(builtin_pop) X(args) X(loadelem) X(casele) X(casege) X(line) X(ondecide) \
+    X(onskip) X(oncancel) X(ftoi) X(itof) X(text) X(msg) X(escape) X(onclick) X(clearclick) X(setbreak) \
+    X(break_) X(onreturn) X(table)
+
+constexpr op handled_opcodes[] = {
+#define VM_AS_CODE(name) op::name,
+    VM_OPCODES(VM_AS_CODE)
+#undef VM_AS_CODE
+};
+
+constexpr bool handled_opcodes_match_table() {
+    if (std::size(handled_opcodes) != std::size(opcode_table)) return false;
+    for (std::size_t i = 0; i < std::size(opcode_table); ++i)
+        if (handled_opcodes[i] != opcode_table[i].code) return false;
+    return true;
+}
+static_assert(handled_opcodes_match_table(), "the run loop needs one case per opcode of opcode_table, in its order");
+
+// The label table's entry for a code that is no opcode: the one after the opcodes'.
+constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
+
+// Every 16-bit code's position in opcode_table, unknown_slot for the rest: one load per fetch.
 constexpr std::array<uint8_t, 65536> slot_of_code = [] {
     std::array<uint8_t, 65536> slots{};
-    slots.fill(opcode_no_slot);
+    slots.fill(unknown_slot);
     for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
     return slots;
 }();
 
 void interpret() {
-    static const void* dispatch[256];
+    // The label of each opcode's case, by position in opcode_table, then the unknown case.
+    static const void* const dispatch[] = {
+#define VM_AS_LABEL(name) &&vm_##name,
+        VM_OPCODES(VM_AS_LABEL)
+#undef VM_AS_LABEL
+        &&vm_unknown,
+    };
+    static_assert(std::size(dispatch) == std::size(opcode_table) + 1);
     thread* th;
     call_frame* fr;
     code_range* range = nullptr;
@@ -815,7 +863,6 @@ void interpret() {
     uint16_t opc;
 
 #define VM_CASE(name) vm_##name
-#define SET_CASE(name) dispatch[opcode_slot(op::name)] = &&vm_##name
 // No bounds check on the fetch: every operand read and jump is checked, so p never passes end, and
 // the two bytes 0xFF that follow the code make a fetch there (or one byte before it) an opcode above
 // all others, which the unknown case turns into the fault.
@@ -963,44 +1010,6 @@ void interpret() {
     }
 #define set_type_int(slot, v) slot_set_int(slot, v)
 #define set_value_only(slot, v) slot_set_bits(slot, uint32_t(v))
-
-    if (!dispatch[0]) {
-        for (const void*& d : dispatch) d = &&vm_unknown;
-        SET_CASE(mul); SET_CASE(mulf); SET_CASE(div); SET_CASE(divf); SET_CASE(mod); SET_CASE(add);
-        SET_CASE(addf); SET_CASE(adds); SET_CASE(sub); SET_CASE(subf); SET_CASE(shr); SET_CASE(shl);
-        SET_CASE(le); SET_CASE(lef); SET_CASE(les); SET_CASE(lt); SET_CASE(ltf); SET_CASE(lts);
-        SET_CASE(ge); SET_CASE(gef); SET_CASE(ges); SET_CASE(gt); SET_CASE(gtf); SET_CASE(gts);
-        SET_CASE(eq); SET_CASE(eqf); SET_CASE(eqs); SET_CASE(eqia); SET_CASE(eqfa); SET_CASE(eqsa);
-        SET_CASE(ne); SET_CASE(nef); SET_CASE(nes); SET_CASE(neia); SET_CASE(nefa); SET_CASE(nesa);
-        SET_CASE(xor_); SET_CASE(land); SET_CASE(lor); SET_CASE(and_); SET_CASE(or_);
-        SET_CASE(lnot); SET_CASE(lnotf); SET_CASE(bnot); SET_CASE(neg); SET_CASE(negf); SET_CASE(plus);
-        SET_CASE(plusf);
-        SET_CASE(set); SET_CASE(setf); SET_CASE(set_pop); SET_CASE(setf_pop);
-        SET_CASE(sets); SET_CASE(setia); SET_CASE(setfa); SET_CASE(setsa); SET_CASE(mulsetf);
-        SET_CASE(divsetf); SET_CASE(addsetf); SET_CASE(addsets); SET_CASE(subsetf);
-        SET_CASE(sets_pop); SET_CASE(setia_pop); SET_CASE(setfa_pop); SET_CASE(setsa_pop);
-        SET_CASE(mulsetf_pop); SET_CASE(divsetf_pop); SET_CASE(addsetf_pop); SET_CASE(addsets_pop);
-        SET_CASE(subsetf_pop);
-        SET_CASE(mulset); SET_CASE(mulset_pop); SET_CASE(divset); SET_CASE(divset_pop);
-        SET_CASE(modset); SET_CASE(modset_pop); SET_CASE(addset); SET_CASE(addset_pop);
-        SET_CASE(subset); SET_CASE(subset_pop); SET_CASE(shlset); SET_CASE(shlset_pop);
-        SET_CASE(shrset); SET_CASE(shrset_pop); SET_CASE(andset); SET_CASE(andset_pop);
-        SET_CASE(xorset); SET_CASE(xorset_pop); SET_CASE(orset); SET_CASE(orset_pop);
-        for (const opcode_info& o : opcode_table) {
-            // Element stores share one case.
-            if (o.layout == operand_layout::var && o.mnemonic.find("setelem") != std::string_view::npos)
-                dispatch[opcode_slot(o.code)] = &&vm_setelem;
-        }
-        SET_CASE(setelem_pop);
-        SET_CASE(push); SET_CASE(pushf); SET_CASE(pushs); SET_CASE(load); SET_CASE(loadelem);
-        SET_CASE(pop); SET_CASE(ftoi); SET_CASE(itof); SET_CASE(locals); SET_CASE(args);
-        SET_CASE(jmp); SET_CASE(jt); SET_CASE(jf); SET_CASE(switch_); SET_CASE(case_);
-        SET_CASE(casegt); SET_CASE(caselt); SET_CASE(casele); SET_CASE(casege); SET_CASE(table);
-        SET_CASE(call); SET_CASE(call_pop); SET_CASE(ret); SET_CASE(builtin); SET_CASE(builtin_pop);
-        SET_CASE(line); SET_CASE(ondecide); SET_CASE(onskip); SET_CASE(oncancel); SET_CASE(onclick);
-        SET_CASE(clearclick); SET_CASE(setbreak); SET_CASE(break_); SET_CASE(onreturn);
-        SET_CASE(text); SET_CASE(escape); SET_CASE(msg);
-    }
 
 reload:
     th = current_thread;
@@ -1226,7 +1235,42 @@ VM_CASE(setelem_pop):
             VM_NEXT;
         }
     }
-VM_CASE(setelem): SLOW_STORE(store_element)
+VM_CASE(setelem):
+VM_CASE(setelemf):
+VM_CASE(setelems):
+VM_CASE(mulsetelem):
+VM_CASE(mulsetelemf):
+VM_CASE(divsetelem):
+VM_CASE(divsetelemf):
+VM_CASE(modsetelem):
+VM_CASE(addsetelem):
+VM_CASE(addsetelemf):
+VM_CASE(addsetelems):
+VM_CASE(subsetelem):
+VM_CASE(subsetelemf):
+VM_CASE(shlsetelem):
+VM_CASE(shrsetelem):
+VM_CASE(andsetelem):
+VM_CASE(xorsetelem):
+VM_CASE(orsetelem):
+VM_CASE(setelemf_pop):
+VM_CASE(setelems_pop):
+VM_CASE(mulsetelem_pop):
+VM_CASE(mulsetelemf_pop):
+VM_CASE(divsetelem_pop):
+VM_CASE(divsetelemf_pop):
+VM_CASE(modsetelem_pop):
+VM_CASE(addsetelem_pop):
+VM_CASE(addsetelemf_pop):
+VM_CASE(addsetelems_pop):
+VM_CASE(subsetelem_pop):
+VM_CASE(subsetelemf_pop):
+VM_CASE(shlsetelem_pop):
+VM_CASE(shrsetelem_pop):
+VM_CASE(andsetelem_pop):
+VM_CASE(xorsetelem_pop):
+VM_CASE(orsetelem_pop):
+    SLOW_STORE(store_element)
 
 VM_CASE(push):
     OPERANDS(4);
@@ -1629,7 +1673,6 @@ fault_saved:
     code_fault(fr->ip);
 
 #undef VM_CASE
-#undef SET_CASE
 #undef VM_BUDGET
 #undef VM_NEXT
 #undef SAVE

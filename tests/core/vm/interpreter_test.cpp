@@ -819,6 +819,9 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
         SCOPED_TRACE(std::string(o.mnemonic));
         vm_fixture::SetUp();
         make_arrays();
+        // A development run, so that an opcode that reached the unknown-opcode case would be seen.
+        answer_retry(8);
+        headless_clear_boxes();
         char line[64];
         std::snprintf(line, sizeof line, " .word 0x%04X\n", unsigned(o.code));
         std::string operands;
@@ -845,6 +848,7 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(slot_int(*marker), 77);
         EXPECT_EQ(main->state, thread_end_requested);
+        EXPECT_FALSE(boxed("コード["));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/diag/report_error.h"
+#include "core/files/byte_reader.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
@@ -32,10 +33,10 @@ constexpr const char* type_mismatch_message =
     "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？";
 constexpr const char* missing_array_message = "Array : イニシャライズされていない配列を参照しました";
 
-// --- Operand bytes.
+// --- Operand bytes. Every operand is read inside code that the run loop has already checked to hold
+// it, with the fixed-position loads of byte_reader.h. The interpreter's only writes into the code are
+// its variable hints and call caches, below.
 
-inline uint32_t rd16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-inline uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 inline void wr16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -346,7 +347,7 @@ value_slot* find_or_create_typed(uint32_t scope, uint32_t hash, uint8_t* hint_at
     value_slot key{};
     slot_set_name_hash(key, hash);
     slot_set_scope(key, scope);
-    int16_t hint = int16_t(rd16(hint_at)), before = hint;
+    int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
     value_slot* v = var_find(key, &hint);
     if (!v) {
         v = var_find_or_create(key, &hint);
@@ -364,7 +365,7 @@ bool load_var(uint16_t flags, uint32_t hash, uint8_t* hint_at) {
     uint32_t scope = var_scope(flags), type = var_type(flags);
     value_slot* v;
     if (scope == scope_local) {
-        v = frame_local(int16_t(rd16(hint_at)), current_frame->sp);
+        v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp);
         if (!v) return false;
     } else {
         v = find_or_create_typed(scope, hash, hint_at, type);
@@ -383,7 +384,7 @@ bool load_var(uint16_t flags, uint32_t hash, uint8_t* hint_at) {
 value_slot* store_target(uint16_t flags, uint32_t hash, uint8_t* hint_at, uint32_t default_type, bool* fault) {
     uint32_t scope = var_scope(flags);
     if (scope == scope_local) {
-        value_slot* v = frame_local(int16_t(rd16(hint_at)), current_frame->sp - 1);
+        value_slot* v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - 1);
         *fault = v == nullptr;
         return v;
     }
@@ -417,7 +418,7 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
         value_slot v;
         value_copy_ref(&v, top);
         if (scope == scope_local) {
-            value_slot* target = frame_local(int16_t(rd16(hint_at)), current_frame->sp - 1);
+            value_slot* target = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - 1);
             if (!target) {
                 value_release(&v);
                 return false;
@@ -425,7 +426,7 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(target);
             *target = v;
         } else {
-            int16_t hint = int16_t(rd16(hint_at)), before = hint;
+            int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
             if (!var_set(v, &hint)) value_release(&v);
             if (hint != before) wr16(hint_at, uint16_t(hint));
         }
@@ -504,7 +505,7 @@ array_object* element_array(uint16_t flags, uint32_t hash, uint8_t* hint_at, uin
     value_slot* v;
     bool missing = false;
     if (scope == scope_local) {
-        v = frame_local(int16_t(rd16(hint_at)), current_frame->sp - below);
+        v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - below);
         if (!v) {
             *fault = true;
             return nullptr;
@@ -513,7 +514,7 @@ array_object* element_array(uint16_t flags, uint32_t hash, uint8_t* hint_at, uin
         value_slot key{};
         slot_set_name_hash(key, hash);
         slot_set_scope(key, scope);
-        int16_t hint = int16_t(rd16(hint_at)), before = hint;
+        int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
         v = var_find(key, &hint);
         if (!v) {
             missing = true;
@@ -668,7 +669,7 @@ bool call_function(uint32_t hash, uint8_t* cache_at, int32_t argc, bool discard,
     call_frame_push(t);
     t->frames[t->depth - 1].sp -= uint32_t(argc) + 1;
     // A cache that points into no code, or into a retired version, is resolved afresh.
-    uint32_t target = rd32(cache_at);
+    uint32_t target = load_u32le(cache_at);
     if (target && (target - here->start >= here->size || here->retired)) {
         const code_range* r = code_locate(target);
         if (!r || r->retired) target = 0;
@@ -880,7 +881,7 @@ void interpret() {
     do { \
         VM_BUDGET() \
         at = p; \
-        opc = uint16_t(rd16(p)); \
+        opc = uint16_t(load_u16le(p)); \
         p += 2; \
         goto* dispatch[slot_of_code[opc]]; \
     } while (0)
@@ -909,28 +910,28 @@ void interpret() {
     } while (0)
 // A rel operand at p: the target, counted from the end of the field, checked against the code.
 #define REL_TARGET(target) \
-    int64_t target##_offset = int64_t(p - code) + 4 + int32_t(rd32(p)); \
+    int64_t target##_offset = int64_t(p - code) + 4 + int32_t(load_u32le(p)); \
     if (uint64_t(target##_offset) >= uint64_t(end - code)) goto fault; \
     uint8_t* target = code + target##_offset
 // The variable operand at p: flags, hint_at, scope, and p past it. A flag word whose scope is above 3
 // or whose type is above 5 is bad code.
 #define VAR_OPERAND() \
     OPERANDS(8); \
-    uint16_t flags = uint16_t(rd16(p)); \
+    uint16_t flags = uint16_t(load_u16le(p)); \
     uint8_t* hint_at = p + 6; \
     uint32_t scope = var_scope(flags); \
     p += 8; \
     if ((flags & 0x0080) || (flags & 0x0600) == 0x0600) goto fault
-#define HASH() rd32(hint_at - 4)
+#define HASH() load_u32le(hint_at - 4)
 // The variable found at once (a local, or a hinted system or save variable), else v is null. A local
 // must lie below limit_at.
 #define FAST_VAR(limit_at) \
     value_slot* v = nullptr; \
     if (scope == scope_local) { \
-        v = locals + int16_t(rd16(hint_at)); \
+        v = locals + int16_t(load_u16le(hint_at)); \
         if (v < lfloor || v >= (limit_at)) goto fault; \
     } else if (scope <= scope_save) { \
-        v = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(rd16(hint_at))); \
+        v = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(load_u16le(hint_at))); \
     }
 #define INT_BINARY(kind) \
     { \
@@ -1121,11 +1122,11 @@ VM_CASE(plusf):
 VM_CASE(set_pop):
     // The common case at once: an int stored into an int local.
     OPERANDS(8);
-    if (rd16(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top - 1) goto fault;
         if (slot_type(*v) <= type_float) {
-            slot_set_name_hash(*v, rd32(p + 2));
+            slot_set_name_hash(*v, load_u32le(p + 2));
             slot_set_type(*v, type_int);
             slot_set_scope(*v, scope_local);
             slot_set_bits(*v, slot_bits(top[-1]));
@@ -1186,12 +1187,12 @@ VM_CASE(orset_pop): INT_STORE(arith::bor)
 VM_CASE(sets_pop):
     // The common case at once: a string moved into a local.
     OPERANDS(8);
-    if (rd16(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor && slot_type(top[-1]) == type_string) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor && slot_type(top[-1]) == type_string) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top - 1) goto fault;
         value_release(v);
         --top;
-        slot_set_name_hash(*v, rd32(p + 2));
+        slot_set_name_hash(*v, load_u32le(p + 2));
         slot_set_object(*v, type_string, slot_handle(*top));
         slot_set_scope(*v, scope_local);
         p += 8;
@@ -1217,15 +1218,15 @@ VM_CASE(subsetf_pop): SLOW_STORE(store_var)
 VM_CASE(setelem_pop):
     // The common case at once: an int stored into an int array through one index.
     OPERANDS(8);
-    if ((rd16(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
+    if ((load_u16le(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
         (slot_type(top[-1]) | slot_type(top[-2])) == type_int) {
-        uint32_t scope = var_scope(uint16_t(rd16(p)));
+        uint32_t scope = var_scope(uint16_t(load_u16le(p)));
         value_slot* v = nullptr;
         if (scope == scope_local) {
-            v = locals + int16_t(rd16(p + 6));
+            v = locals + int16_t(load_u16le(p + 6));
             if (v < lfloor || v >= top - 2) goto fault;
         } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, rd32(p + 2), int16_t(rd16(p + 6)));
+            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2), int16_t(load_u16le(p + 6)));
         }
         array_object* a = v && slot_type(*v) == type_int_array ? array_find(slot_handle(*v), type_int_array) : nullptr;
         if (a && a->dim_outer != 0 && a->dim_middle != 0 && a->dim_inner != 0) {
@@ -1274,17 +1275,17 @@ VM_CASE(orsetelem_pop):
 
 VM_CASE(push):
     OPERANDS(4);
-    PUSH_BITS(type_int, rd32(p));
+    PUSH_BITS(type_int, load_u32le(p));
     p += 4;
     VM_NEXT;
 VM_CASE(pushf):
     OPERANDS(4);
-    PUSH_BITS(type_float, rd32(p));
+    PUSH_BITS(type_float, load_u32le(p));
     p += 4;
     VM_NEXT;
 VM_CASE(pushs): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     // The operand holds its NUL; a text without one gets it added.
@@ -1296,8 +1297,8 @@ VM_CASE(pushs): {
 VM_CASE(load): {
     OPERANDS(8);
     // The common case at once: an int local without step or unary operator.
-    if (rd16(p) == var_flags(0, 0, scope_local, type_int, 0)) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0)) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top) goto fault;
         if (slot_type(*v) == type_int) {
             p += 8;
@@ -1358,7 +1359,7 @@ VM_CASE(itof): {
 }
 VM_CASE(locals): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const uint8_t* types = p + 2;
     if (!valid_types(types, n)) goto fault;
@@ -1379,7 +1380,7 @@ VM_CASE(locals): {
 }
 VM_CASE(args): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const uint8_t* types = p + 2;
     if (!valid_types(types, n)) goto fault;
@@ -1464,7 +1465,7 @@ VM_CASE(casege): {
 }
 VM_CASE(table): {
     OPERANDS(2);
-    int32_t n = int16_t(rd16(p));
+    int32_t n = int16_t(load_u16le(p));
     if (n <= 0) goto fault;
     OPERANDS(2 + 4 * uint32_t(n));
     NEED(1);
@@ -1473,7 +1474,7 @@ VM_CASE(table): {
     int32_t k = slot_int(t);
     if (k < 0 || k >= n) k = n - 1;
     const uint8_t* entry = p + 2 + 4 * uint32_t(k);
-    int64_t target = int64_t(entry + 4 - code) + int32_t(rd32(entry));
+    int64_t target = int64_t(entry + 4 - code) + int32_t(load_u32le(entry));
     if (uint64_t(target) >= uint64_t(end - code)) goto fault;
     --top;
     p = code + target;
@@ -1483,9 +1484,9 @@ VM_CASE(table): {
 VM_CASE(call):
 VM_CASE(call_pop): {
     OPERANDS(10);
-    uint32_t hash = rd32(p);
+    uint32_t hash = load_u32le(p);
     uint8_t* cache_at = p + 4;
-    int32_t argc = int16_t(rd16(p + 8));
+    int32_t argc = int16_t(load_u16le(p + 8));
     p += 10;
     SAVE();
     if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
@@ -1539,8 +1540,8 @@ VM_CASE(ret):
 VM_CASE(builtin):
 VM_CASE(builtin_pop): {
     OPERANDS(6);
-    uint32_t id = rd32(p);
-    int32_t argc = int16_t(rd16(p + 4));
+    uint32_t id = load_u32le(p);
+    int32_t argc = int16_t(load_u16le(p + 4));
     p += 6;
     if (argc < 0) goto fault;
     NEED(uint32_t(argc));
@@ -1551,7 +1552,7 @@ VM_CASE(builtin_pop): {
 
 VM_CASE(line): {
     OPERANDS(2);
-    int32_t line = int16_t(rd16(p));
+    int32_t line = int16_t(load_u16le(p));
     p += 2;
     fr->line = line;
     int old = mark_frame_line(th, fr, range, line);
@@ -1642,7 +1643,7 @@ VM_CASE(onreturn): {
 VM_CASE(text):
 VM_CASE(escape): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     p += 2 + n;
@@ -1714,11 +1715,13 @@ int16_t read_code_i16() {
     call_frame* f = current_frame;
     if (!f) return 0;
     const code_range* r = code_locate(f->ip);
-    if (!r || r->size - (f->ip - r->start) < 2) {
+    byte_reader code;
+    if (r) code = byte_reader({r->bytes.data(), r->size}, f->ip - r->start);
+    int16_t v = code.i16();
+    if (!r || !code.ok()) {
         report_error(fault_message, f->ip);
         return 0;
     }
-    int16_t v = int16_t(rd16(r->bytes.data() + (f->ip - r->start)));
     f->ip += 2;
     return v;
 }

@@ -15,6 +15,7 @@
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
+#include "platform/os_process.h"
 #include "platform/sjis.h"
 
 text_hook_table text_hooks = text_hooks_fallbacks;
@@ -913,6 +914,17 @@ void interpret() {
     int64_t target##_offset = int64_t(p - code) + 4 + int32_t(load_u32le(p)); \
     if (uint64_t(target##_offset) >= uint64_t(end - code)) goto fault; \
     uint8_t* target = code + target##_offset
+// A jump to target. Every loop that never waits passes a backward jump (or a call, below), so there an
+// exit request ends the thread's turn, and the main loop gets to the message pump that acts on it.
+#define JUMP_TO(target) \
+    do { \
+        p = (target); \
+        if (p <= at && os_exit_requested()) { \
+            SAVE(); \
+            set_stop_code(stop_yield); \
+            return; \
+        } \
+    } while (0)
 // The variable operand at p: flags, hint_at, scope, and p past it. A flag word whose scope is above 3
 // or whose type is above 5 is bad code.
 #define VAR_OPERAND() \
@@ -1403,7 +1415,7 @@ VM_CASE(args): {
 VM_CASE(jmp): {
     OPERANDS(4);
     REL_TARGET(target);
-    p = target;
+    JUMP_TO(target);
     VM_NEXT;
 }
 #define CONDITIONAL_JUMP(when) \
@@ -1420,7 +1432,7 @@ VM_CASE(jmp): {
             is_true = truth(t); \
             if (type_holds_object(slot_type(t))) value_release(&t); \
         } \
-        if (is_true == (when)) p = target; \
+        if (is_true == (when)) JUMP_TO(target); \
         VM_NEXT; \
     }
 VM_CASE(jt): CONDITIONAL_JUMP(true)
@@ -1434,7 +1446,7 @@ VM_CASE(switch_): {
     slot_set_name_hash(moved, switch_value_hash);
     slot_set_scope(moved, scope_thread);
     if (!var_set(moved, nullptr)) value_release(&moved);
-    p = target;
+    JUMP_TO(target);
     VM_NEXT;
 }
 VM_CASE(case_):
@@ -1460,7 +1472,7 @@ VM_CASE(casege): {
     case op::casele: stay = c == -1 || c == 0; break;
     default: stay = c == 0 || c == 1; break;
     }
-    if (!stay) p = target;
+    if (!stay) JUMP_TO(target);
     VM_NEXT;
 }
 VM_CASE(table): {
@@ -1477,7 +1489,7 @@ VM_CASE(table): {
     int64_t target = int64_t(entry + 4 - code) + int32_t(load_u32le(entry));
     if (uint64_t(target) >= uint64_t(end - code)) goto fault;
     --top;
-    p = code + target;
+    JUMP_TO(code + target);
     VM_NEXT;
 }
 
@@ -1490,6 +1502,8 @@ VM_CASE(call_pop): {
     p += 10;
     SAVE();
     if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
+    // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
+    if (stop_code == stop_run && os_exit_requested()) set_stop_code(stop_yield);
     // A call into the same code goes on at once with the new frame.
     if (stop_code == stop_run && current_frame->ip - range->start < range->size) {
         fr = current_frame;
@@ -1682,6 +1696,7 @@ fault_saved:
 #undef GROWN
 #undef PUSH_BITS
 #undef REL_TARGET
+#undef JUMP_TO
 #undef VAR_OPERAND
 #undef HASH
 #undef FAST_VAR

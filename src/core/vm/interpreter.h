@@ -7,6 +7,10 @@
 // operands find their variable through its index hint, which is rewritten in the loaded code, and a
 // script call stores the resolved function address in its cache operand.
 //
+// While an exit signal waits to be handed to the message pump (os_exit_requested), the turn also ends
+// at the next backward jump or script call (stop code 4), so a script that loops without waiting
+// still lets the main loop reach the pump that takes the program to its orderly end.
+//
 // Bad code never takes the engine down. Every operand is read through a check against the code range
 // that holds the instruction, and the following are faults:
 //   - an instruction or operand that runs past the end of its code, or an ip that lies in no code;

@@ -283,8 +283,7 @@ TEST_F(event_script_test, RegistrationsWithTooFewArgumentsReadNothingBelowThem) 
             pushs "ev"
             builtin event_remove 1
             builtin_pop test_log 1
-            push -1
-            builtin_pop test_wait 1
+            ret
     )");
     start_at(f_main);
     run_passes(1);

@@ -785,17 +785,6 @@ inline void take_target(call_frame* f, uint32_t& target, uint32_t& stamp) {
     stamp = 0;
 }
 
-// The run loop, in the shape of a switch over the opcodes: each VM_CASE is one opcode, and VM_NEXT at
-// the end of each fetches the next instruction and jumps straight to its case through a table of
-// labels in opcode_table order (GCC's and clang's labels as values), so that every case has its own
-// dispatch jump.
-//
-// The hot state lives in locals: the code of the current frame's range (its first byte, its end and
-// p, the next byte to read) and the value stack as pointers: top (the first free entry), floor (the
-// first entry the frame may take: the caller's stack top), locals (the frame's base) and limit (where
-// the stack must grow). SAVE writes ip and sp back into the frame before anything that can look at
-// them (a built-in, a report, a call, a return); every such step ends in resume, which reloads all of
-// it from the current thread and frame, which the step may have changed.
 // The case of every opcode, in opcode_table order. The run loop's label table is made from this list,
 // and the list is checked against opcode_table below, so an opcode without a case (or a case without
 // its opcode, or one out of order) stops the build; each name must also have its VM_CASE label, or
@@ -845,6 +834,17 @@ constexpr std::array<uint8_t, 65536> slot_of_code = [] {
     return slots;
 }();
 
+// The run loop, in the shape of a switch over the opcodes: each VM_CASE is one opcode, and VM_NEXT at
+// the end of each fetches the next instruction and jumps straight to its case through a table of
+// labels in opcode_table order (GCC's and clang's labels as values), so that every case has its own
+// dispatch jump.
+//
+// The hot state lives in locals: the code of the current frame's range (its first byte, its end and
+// p, the next byte to read) and the value stack as pointers: top (the first free entry), floor (the
+// first entry the frame may take: the caller's stack top), locals (the frame's base) and limit (where
+// the stack must grow). SAVE writes ip and sp back into the frame before anything that can look at
+// them (a built-in, a report, a call, a return); every such step ends in resume, which reloads all of
+// it from the current thread and frame, which the step may have changed.
 void interpret() {
     // The label of each opcode's case, by position in opcode_table, then the unknown case.
     static const void* const dispatch[] = {
@@ -1199,7 +1199,8 @@ VM_CASE(orset_pop): INT_STORE(arith::bor)
 VM_CASE(sets_pop):
     // The common case at once: a string moved into a local.
     OPERANDS(8);
-    if (load_u16le(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor && slot_type(top[-1]) == type_string) {
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor &&
+        slot_type(top[-1]) == type_string) {
         value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top - 1) goto fault;
         value_release(v);
@@ -1238,7 +1239,8 @@ VM_CASE(setelem_pop):
             v = locals + int16_t(load_u16le(p + 6));
             if (v < lfloor || v >= top - 2) goto fault;
         } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2), int16_t(load_u16le(p + 6)));
+            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
+                           int16_t(load_u16le(p + 6)));
         }
         array_object* a = v && slot_type(*v) == type_int_array ? array_find(slot_handle(*v), type_int_array) : nullptr;
         if (a && a->dim_outer != 0 && a->dim_middle != 0 && a->dim_inner != 0) {

@@ -3,9 +3,9 @@
 // its own functions, a few variable names, the built-ins of the target's own, the event built-ins and
 // every general and system built-in) and now and then a raw byte, then runs it on the headless
 // machine: a main thread at the entry and a second thread, for a few passes of the main loop with a
-// bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer; a
-// path that ends the program (a report or box answered with Cancel, the frame limit, the program-end
-// built-in) ends the run.
+// bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer, and a
+// run that ends on its own leaves no string or array alive; a path that ends the program (a report
+// or box answered with Cancel, the frame limit, the program-end built-in) ends the run.
 //
 // The built-ins reach only a folder of the target's own: the data sets, the save folder (debug log,
 // read marks) and the registry store lie in a fresh temporary folder, the text save dialog chooses
@@ -34,6 +34,7 @@
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
+#include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
@@ -232,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    bool exited = false;
     try {
         script_object* o = script_object_load_bytes("fuzz", a.file);
         if (!o) __builtin_trap();
@@ -245,7 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (script_main_loop_pass()) break;
         }
     } catch (const headless_exit&) {
+        exited = true;
     }
     clean();
+    // A run that ended on its own has released every string and array. One ended by the intercepted
+    // exit may have unwound past holders of references (where the real program ends the process).
+    if (value_live_objects() != 0) {
+        if (!exited) __builtin_trap();
+        value_objects_clear();
+    }
     return 0;
 }

@@ -194,6 +194,15 @@ const char* string_text(uint32_t handle) {
     return s ? string_chars(s) : "";
 }
 
+std::size_t value_live_objects() { return objects.size() - free_handles.size(); }
+
+void value_objects_clear() {
+    for (object_entry& e : objects)
+        if (e.kind != object_kind::free) mem_free(e.block);
+    objects.clear();
+    free_handles.clear();
+}
+
 void string_add_ref(uint32_t handle) {
     if (string_object* s = string_find(handle)) ref_add(s->refcount);
 }

@@ -149,6 +149,12 @@ inline string_object* slot_string(const value_slot& s) {
 }
 inline array_object* slot_array(const value_slot& s) { return array_find(s.value, s.type); }
 
+// Strings and arrays alive now (tests).
+std::size_t value_live_objects();
+// Frees every string and array and forgets their handles (tests and the fuzz targets: a run ended by
+// an intercepted exit unwinds past holders that never release what they hold).
+void value_objects_clear();
+
 // --- References of bare handles (string-array elements). Unknown handles are ignored.
 void string_add_ref(uint32_t handle);
 void string_release(uint32_t handle);

@@ -9,7 +9,7 @@
 //
 // The built-ins reach only a folder of the target's own: the data sets, the save folder (debug log,
 // read marks) and the registry store lie in a fresh temporary folder, the text save dialog chooses
-// no file and nothing is handed to the desktop's opener.
+// no file, and the headless backend only records what goes to the desktop's opener.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -205,8 +205,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     });
     os_store_set_root(work_folder + "/store");
     general_builtin_hooks.text_save_dialog = [](const std::string&) -> std::optional<std::string> { return {}; };
-    general_builtin_hooks.open_url = [](const std::string&) { return false; };
-    general_builtin_hooks.open_document = [](const std::string&) { return false; };
     builtin_register_table(fuzz_builtins);
     builtin_register_table(event_builtins());
     core_general_builtins_register();

@@ -1,6 +1,6 @@
-# The script machine. Both targets link one instrumented build of the engine core, the platform layer
-# with its headless backend and the assembler; the interpreter is built with its step bound, so that
-# a run of random code always ends. Included from this folder's CMakeLists.txt.
+# The script machine. The three targets link one instrumented build of the engine core, the platform
+# layer with its headless backend and the assembler; the interpreter is built with its step bound, so
+# that a run of random code always ends. Included from this folder's CMakeLists.txt.
 function(fuzz_sources_of target out)
   get_target_property(dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
@@ -34,7 +34,7 @@ foreach(target core platform platform_headless)
   endforeach()
 endforeach()
 
-foreach(target script_object_fuzz script_run_fuzz)
+foreach(target script_object_fuzz scrambled_object_fuzz script_run_fuzz)
   add_executable(${target} ${target}.cpp)
   target_link_libraries(${target} PRIVATE fuzz_script_core)
   target_compile_options(${target} PRIVATE ${fuzz_flags})

@@ -1,18 +1,29 @@
 // Turns arbitrary bytes into a script in the assembler's text form, mostly well-formed instructions
 // of every opcode with operands drawn from the input (jumps to instructions of the script, calls of
-// its own functions, a few variable names, a few built-ins of the target's own) and now and then a raw
-// byte, then runs it on the headless machine: a main thread at the entry and a second thread, for a
-// few passes of the main loop with a bounded number of steps each. Nothing the code does may crash
-// the engine or trip a sanitizer; a path that ends the program (a report answered with Cancel, the
-// frame limit) ends the run.
+// its own functions, a few variable names, the built-ins of the target's own, the event built-ins and
+// every general and system built-in) and now and then a raw byte, then runs it on the headless
+// machine: a main thread at the entry and a second thread, for a few passes of the main loop with a
+// bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer, and a
+// run that ends on its own leaves no string or array alive; a path that ends the program (a report
+// or box answered with Cancel, the frame limit, the program-end built-in) ends the run.
+//
+// The built-ins reach only a folder of the target's own: the data sets, the save folder (debug log,
+// read marks) and the registry store lie in a fresh temporary folder, the text save dialog chooses
+// no file, and the headless backend only records what goes to the desktop's opener.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/builtins/general_builtins.h"
+#include "core/builtins/system_builtins.h"
 #include "core/config/run_mode.h"
+#include "core/files/save_path.h"
 #include "core/files/crc.h"
+#include "core/files/vfs.h"
 #include "core/vm/builtin.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/events.h"
@@ -21,10 +32,13 @@
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
+#include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
+#include "platform/os_store.h"
 #include "tools/bvo_assembler.h"
 
 namespace {
@@ -62,7 +76,10 @@ int fz_tidy(const builtin_call& call) {
 }
 constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push), builtin("fz_nothing", fz_nothing),
                                            builtin("fz_wait", fz_wait), builtin("fz_tidy", fz_tidy, true)};
-constexpr const char* builtin_names[] = {"fz_push", "fz_nothing", "fz_wait", "fz_tidy", "send_event", "call_func"};
+// The ids a builtin operand chooses from: the target's own and every table registered.
+std::vector<uint32_t> builtin_ids;
+std::string work_folder;
+
 constexpr int function_count = 4;
 constexpr const char* type_words[] = {"int", "float", "string", "int[]", "float[]", "string[]"};
 constexpr const char* element_words[] = {"int", "float", "string"};
@@ -135,7 +152,8 @@ std::string make_script(input& in) {
         }
         case operand_layout::builtin: {
             uint8_t k = in.byte();
-            s += k < 0xF0 ? std::string(" ") + builtin_names[k % 6] : " #" + std::to_string(in.u32());
+            uint32_t id = k < 0xF0 ? builtin_ids[(k | uint32_t(in.byte()) << 8) % builtin_ids.size()] : in.u32();
+            s += " #" + std::to_string(id);
             s += " " + std::to_string(in.byte() % 4);
             break;
         }
@@ -164,6 +182,9 @@ void clean() {
     var_table_free(save_vars);
     main_loop_state_clear();
     thread_ids_reset();
+    text_files_close_all();
+    vfs_clear();
+    std::remove((work_folder + "/debugout.log").c_str());
 }
 
 }  // namespace
@@ -171,8 +192,29 @@ void clean() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_install();
     headless_intercept_exit();
+    // In memory where there is such a folder: the store flushes every write.
+    char folder[] = "/dev/shm/brivel_script_run_fuzz_XXXXXX";
+    char fallback[] = "/tmp/brivel_script_run_fuzz_XXXXXX";
+    const char* made = mkdtemp(folder);
+    if (!made) made = mkdtemp(fallback);
+    if (!made) __builtin_trap();
+    work_folder = made;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(work_folder, ec);
+    });
+    os_store_set_root(work_folder + "/store");
+    general_builtin_hooks.text_save_dialog = [](const std::string&) -> std::optional<std::string> { return {}; };
     builtin_register_table(fuzz_builtins);
     builtin_register_table(event_builtins());
+    core_general_builtins_register();
+    core_system_builtins_register();
+    for (std::span<const builtin_entry> table :
+         {std::span<const builtin_entry>(fuzz_builtins), event_builtins(), string_builtins(), number_builtins(),
+          array_builtins(), variable_builtins(), state_builtins(), box_builtins(), text_file_builtins(),
+          clipboard_builtins(), desktop_builtins(), registry_builtins(), shell_builtins(), system_builtins(),
+          skip_builtins(), read_mark_builtins()})
+        for (const builtin_entry& b : table) builtin_ids.push_back(b.id);
     return 0;
 }
 
@@ -183,10 +225,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!a.ok) __builtin_trap();  // the generator writes only what the assembler takes
 
     headless_reset();
+    vfs_set_base_folder(work_folder);
+    set_save_base_folder(work_folder);
     run_mode = 1;
     headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    bool exited = false;
     try {
         script_object* o = script_object_load_bytes("fuzz", a.file);
         if (!o) __builtin_trap();
@@ -200,7 +245,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (script_main_loop_pass()) break;
         }
     } catch (const headless_exit&) {
+        exited = true;
     }
     clean();
+    // A run that ended on its own has released every string and array. One ended by the intercepted
+    // exit may have unwound past holders of references (where the real program ends the process).
+    if (value_live_objects() != 0) {
+        if (!exited) __builtin_trap();
+        value_objects_clear();
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_backend.h"
+#include "platform/os_process.h"
 #include "platform/os_system.h"
 
 namespace {
@@ -18,6 +19,7 @@ std::string init_error;
 
 bool os_init() {
     os_keep_freed_memory();
+    os_exit_signals_install();
     const char* which = std::getenv("BRIVEL_PLATFORM");
     if (which && std::strcmp(which, "headless") == 0) {
         if (!headless_install_from_environment()) {

@@ -1,6 +1,7 @@
 #include "platform/os_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,7 +27,18 @@ uint32_t next_child = 1;
 std::vector<void (*)()> exit_steps;
 void (*exit_interceptor)(int) = nullptr;
 
+// Signals received; the handler touches nothing else but the pending flag, and _exit is safe there.
+std::atomic<int> exit_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void on_exit_signal(int sig) {
+    if (exit_signals.fetch_add(1, std::memory_order_relaxed) > 0) ::_exit(128 + sig);
+    os_exit_signal_pending.store(true, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+std::atomic<bool> os_exit_signal_pending{false};
 
 uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd) {
     if (argv.empty() || argv[0].empty()) return 0;
@@ -129,3 +141,19 @@ void os_exit(int code) {
     std::fflush(nullptr);
     std::_Exit(code & 0xFF);
 }
+
+void os_exit_signals_install() {
+    exit_signals.store(0);
+    os_exit_signal_pending.store(false);
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = on_exit_signal;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool os_exit_request_take() { return os_exit_signal_pending.exchange(false, std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 // Other programs, the single-instance lock and the exit path.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,3 +29,18 @@ void os_at_exit(void (*fn)());
 // must not return (it throws).
 [[noreturn]] void os_exit(int code);
 void os_set_exit_interceptor(void (*interceptor)(int code));
+
+// SIGINT and SIGTERM ask for the orderly end instead of killing the process. The first signal of
+// either becomes a close of the main window (the first window made) when messages are next peeked,
+// the path the window's close box takes; before any window exists it is a quit message. A second
+// signal ends the process at once, without clean-up, with exit code 128 + the signal, as shells
+// expect. A signal the process was started with ignored stays ignored. Installed once by os_init;
+// installing starts the count afresh.
+void os_exit_signals_install();
+// True from such a signal until the close it asks for has been handed out. One relaxed atomic load:
+// a busy loop polls it (the interpreter at backward jumps and calls) to give the message pump its
+// turn.
+extern std::atomic<bool> os_exit_signal_pending;
+inline bool os_exit_requested() { return os_exit_signal_pending.load(std::memory_order_relaxed); }
+// Clears the request and tells whether there was one (the message peek; tests).
+bool os_exit_request_take();

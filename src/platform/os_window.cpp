@@ -10,6 +10,7 @@
 
 #include "platform/os_backend.h"
 #include "platform/os_drop.h"
+#include "platform/os_process.h"
 
 namespace {
 
@@ -152,6 +153,13 @@ void os_post_quit(int code) { os_post_message(0, OS_MSG_QUIT, uintptr_t(intptr_t
 bool os_peek_message(os_message* out) {
     os_dialogs_serve_pending();
     if (backend->collect_events) backend->collect_events();
+    // An exit signal closes the main window, as its close box does.
+    if (os_exit_request_take()) {
+        if (windows.empty())
+            os_post_quit(0);
+        else
+            os_post_message(windows.begin()->first, OS_MSG_CLOSE, 0, 0);
+    }
     {
         std::lock_guard guard(queue_lock);
         if (!queue.empty()) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include "platform/headless/headless_control.h"
 #include "platform/os_clock.h"
 #include "platform/os_files.h"
+#include "platform/os_window.h"
 #include "tests/support/temp_folder.h"
 
 TEST(process, spawn_passes_arguments_without_a_shell) {
@@ -46,4 +50,64 @@ TEST(process, exit_runs_clean_up_last_first_and_can_be_intercepted) {
         EXPECT_EQ(e.code, -1);
     }
     EXPECT_EQ(steps_run, 21);
+}
+
+namespace {
+// Puts SIGINT and SIGTERM back to their defaults when a test that installed the handlers ends.
+struct default_signals {
+    ~default_signals() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        os_exit_request_take();
+    }
+};
+}  // namespace
+
+TEST(process, an_exit_signal_closes_the_first_window_once) {
+    default_signals restore;
+    os_exit_signals_install();
+    os_window first = os_window_create("a", {0, 0, 10, 10}, OS_WINDOW_HIDDEN, os_default_window_proc);
+    os_window second = os_window_create("b", {0, 0, 10, 10}, OS_WINDOW_HIDDEN, os_default_window_proc);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(os_exit_requested());
+    os_message m;
+    ASSERT_TRUE(os_peek_message(&m));
+    EXPECT_EQ(m.id, uint32_t(OS_MSG_CLOSE));
+    EXPECT_EQ(m.window, first);
+    EXPECT_FALSE(os_exit_requested()) << "the request is handed out once";
+    EXPECT_FALSE(os_peek_message(&m));
+    os_window_destroy(first);
+    os_window_destroy(second);
+}
+
+TEST(process, an_exit_signal_before_any_window_is_a_quit) {
+    default_signals restore;
+    os_exit_signals_install();
+    std::raise(SIGINT);
+    os_message m;
+    ASSERT_TRUE(os_peek_message(&m));
+    EXPECT_EQ(m.id, uint32_t(OS_MSG_QUIT));
+    EXPECT_EQ(int(intptr_t(m.wparam)), 0);
+}
+
+TEST(process, a_second_exit_signal_ends_the_process_at_once) {
+    EXPECT_EXIT(
+        {
+            os_exit_signals_install();
+            std::raise(SIGINT);
+            std::raise(SIGTERM);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+TEST(process, an_exit_signal_ignored_at_start_stays_ignored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_IGN);
+            os_exit_signals_install();
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(os_exit_requested() ? 1 : 7);
+        },
+        testing::ExitedWithCode(7), "");
 }

@@ -172,19 +172,29 @@ void restart_with(std::vector<value_slot>& args, uint32_t ip) {
 
 // --- The built-ins.
 
-int b_event_add_last(const builtin_call&) {
+// A registration built-in given fewer than its two arguments: nothing is read from below them, and the
+// result is 0.
+int result_without_arguments() {
+    vm_push_int(0);
+    return 0;
+}
+
+int b_event_add_last(const builtin_call& call) {
+    if (call.argc < 2) return result_without_arguments();
     event_add_last(crc32_str(arg_text(1)), uint32_t(arg_int(2)));
     vm_push_int(0);
     return 0;
 }
 
-int b_event_add_first(const builtin_call&) {
+int b_event_add_first(const builtin_call& call) {
+    if (call.argc < 2) return result_without_arguments();
     event_add_first(crc32_str(arg_text(1)), uint32_t(arg_int(2)));
     vm_push_int(0);
     return 0;
 }
 
-int b_event_remove(const builtin_call&) {
+int b_event_remove(const builtin_call& call) {
+    if (call.argc < 2) return result_without_arguments();
     event_remove(crc32_str(arg_text(1)), uint32_t(arg_int(2)));
     vm_push_int(0);
     return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/diag/report_error.h"
+#include "core/files/byte_reader.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
@@ -14,6 +15,7 @@
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
+#include "platform/os_process.h"
 #include "platform/sjis.h"
 
 text_hook_table text_hooks = text_hooks_fallbacks;
@@ -32,10 +34,10 @@ constexpr const char* type_mismatch_message =
     "発見した変数のタイプが違うエラー\nスタックに積まれて居ないのに参照したんではないか？";
 constexpr const char* missing_array_message = "Array : イニシャライズされていない配列を参照しました";
 
-// --- Operand bytes.
+// --- Operand bytes. Every operand is read inside code that the run loop has already checked to hold
+// it, with the fixed-position loads of byte_reader.h. The interpreter's only writes into the code are
+// its variable hints and call caches, below.
 
-inline uint32_t rd16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-inline uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 inline void wr16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -118,18 +120,13 @@ std::string_view bytes_of(const value_slot& s) {
     return {};
 }
 
-uint32_t concat(const value_slot& l, const value_slot& r) {
+// The concatenation of two strings, or false when it would be longer than a string may be: the
+// instruction then faults, so a script that doubles a string in a loop is stopped at once.
+bool concat(const value_slot& l, const value_slot& r, uint32_t* joined) {
     std::string_view a = bytes_of(l), b = bytes_of(r);
-    char small[256];
-    if (a.size() + b.size() <= sizeof small) {
-        if (!a.empty()) std::memcpy(small, a.data(), a.size());
-        if (!b.empty()) std::memcpy(small + a.size(), b.data(), b.size());
-        return string_create(small, a.size() + b.size());
-    }
-    std::string joined;
-    joined.reserve(a.size() + b.size());
-    joined.append(a).append(b);
-    return string_create(joined.data(), joined.size());
+    if (a.size() > string_max_length || b.size() > string_max_length - a.size()) return false;
+    *joined = string_create_joined(a, b);
+    return true;
 }
 
 // --- Case folding of code page 932 for string comparisons.
@@ -351,7 +348,7 @@ value_slot* find_or_create_typed(uint32_t scope, uint32_t hash, uint8_t* hint_at
     value_slot key{};
     slot_set_name_hash(key, hash);
     slot_set_scope(key, scope);
-    int16_t hint = int16_t(rd16(hint_at)), before = hint;
+    int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
     value_slot* v = var_find(key, &hint);
     if (!v) {
         v = var_find_or_create(key, &hint);
@@ -369,7 +366,7 @@ bool load_var(uint16_t flags, uint32_t hash, uint8_t* hint_at) {
     uint32_t scope = var_scope(flags), type = var_type(flags);
     value_slot* v;
     if (scope == scope_local) {
-        v = frame_local(int16_t(rd16(hint_at)), current_frame->sp);
+        v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp);
         if (!v) return false;
     } else {
         v = find_or_create_typed(scope, hash, hint_at, type);
@@ -388,7 +385,7 @@ bool load_var(uint16_t flags, uint32_t hash, uint8_t* hint_at) {
 value_slot* store_target(uint16_t flags, uint32_t hash, uint8_t* hint_at, uint32_t default_type, bool* fault) {
     uint32_t scope = var_scope(flags);
     if (scope == scope_local) {
-        value_slot* v = frame_local(int16_t(rd16(hint_at)), current_frame->sp - 1);
+        value_slot* v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - 1);
         *fault = v == nullptr;
         return v;
     }
@@ -422,7 +419,7 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
         value_slot v;
         value_copy_ref(&v, top);
         if (scope == scope_local) {
-            value_slot* target = frame_local(int16_t(rd16(hint_at)), current_frame->sp - 1);
+            value_slot* target = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - 1);
             if (!target) {
                 value_release(&v);
                 return false;
@@ -430,7 +427,7 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(target);
             *target = v;
         } else {
-            int16_t hint = int16_t(rd16(hint_at)), before = hint;
+            int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
             if (!var_set(v, &hint)) value_release(&v);
             if (hint != before) wr16(hint_at, uint16_t(hint));
         }
@@ -452,7 +449,8 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(v);
             slot_set_object(*v, type_string, 0);
         }
-        uint32_t joined = concat(*v, *top);
+        uint32_t joined;
+        if (!concat(*v, *top, &joined)) return false;
         value_release(v);
         slot_set_object(*v, type_string, joined);
         vm_pop();
@@ -508,7 +506,7 @@ array_object* element_array(uint16_t flags, uint32_t hash, uint8_t* hint_at, uin
     value_slot* v;
     bool missing = false;
     if (scope == scope_local) {
-        v = frame_local(int16_t(rd16(hint_at)), current_frame->sp - below);
+        v = frame_local(int16_t(load_u16le(hint_at)), current_frame->sp - below);
         if (!v) {
             *fault = true;
             return nullptr;
@@ -517,7 +515,7 @@ array_object* element_array(uint16_t flags, uint32_t hash, uint8_t* hint_at, uin
         value_slot key{};
         slot_set_name_hash(key, hash);
         slot_set_scope(key, scope);
-        int16_t hint = int16_t(rd16(hint_at)), before = hint;
+        int16_t hint = int16_t(load_u16le(hint_at)), before = hint;
         v = var_find(key, &hint);
         if (!v) {
             missing = true;
@@ -579,7 +577,8 @@ bool store_element(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
         } else {
             value_slot element{};
             slot_set_object(element, type_string, *e);
-            uint32_t joined = concat(element, *top);
+            uint32_t joined;
+            if (!concat(element, *top, &joined)) return false;
             string_release(*e);
             *e = joined;
             vm_pop();
@@ -671,7 +670,7 @@ bool call_function(uint32_t hash, uint8_t* cache_at, int32_t argc, bool discard,
     call_frame_push(t);
     t->frames[t->depth - 1].sp -= uint32_t(argc) + 1;
     // A cache that points into no code, or into a retired version, is resolved afresh.
-    uint32_t target = rd32(cache_at);
+    uint32_t target = load_u32le(cache_at);
     if (target && (target - here->start >= here->size || here->retired)) {
         const code_range* r = code_locate(target);
         if (!r || r->retired) target = 0;
@@ -742,15 +741,18 @@ void line_step(const code_range* range, int32_t line, int old) {
 
 // --- Operators on two stack entries (l below r); the result replaces l.
 
-void string_binary(op code, value_slot& l, value_slot& r) {
-    if (code == op::adds) {
-        uint32_t joined = concat(l, r);
-        value_release(&r);
-        value_release(&l);
-        slot_set_object(l, type_string, joined);
-        slot_set_scope(l, scope_local);
-        return;
-    }
+// Concatenation; false when the result would be too long (the operands stay as they are).
+bool string_join(value_slot& l, value_slot& r) {
+    uint32_t joined;
+    if (!concat(l, r, &joined)) return false;
+    value_release(&r);
+    value_release(&l);
+    slot_set_object(l, type_string, joined);
+    slot_set_scope(l, scope_local);
+    return true;
+}
+
+void string_compare(op code, value_slot& l, value_slot& r) {
     int c = vm_string_compare(text_of(l), text_of(r));
     bool result = false;
     switch (code) {
@@ -783,6 +785,55 @@ inline void take_target(call_frame* f, uint32_t& target, uint32_t& stamp) {
     stamp = 0;
 }
 
+// The case of every opcode, in opcode_table order. The run loop's label table is made from this list,
+// and the list is checked against opcode_table below, so an opcode without a case (or a case without
+// its opcode, or one out of order) stops the build; each name must also have its VM_CASE label, or
+// the label table does not compile.
+#define VM_OPCODES(X) \
+    X(mul) X(mulf) X(div) X(divf) X(mod) X(add) X(addf) X(adds) X(sub) X(subf) X(shr) X(shl) X(le) X(lef) X(les) \
+    X(lt) X(ltf) X(lts) X(ge) X(gef) X(ges) X(gt) X(gtf) X(gts) X(eq) X(eqf) X(eqs) X(eqia) X(eqfa) X(eqsa) \
+    X(ne) X(nef) X(nes) X(neia) X(nefa) X(nesa) X(xor_) X(land) X(lor) X(and_) X(or_) X(lnot) X(lnotf) X(bnot) \
+    X(neg) X(negf) X(plus) X(plusf) X(set) X(setf) X(sets) X(setia) X(setfa) X(setsa) X(mulset) X(mulsetf) \
+    X(divset) X(divsetf) X(modset) X(addset) X(addsetf) X(addsets) X(subset) X(subsetf) X(shlset) X(shrset) \
+    X(andset) X(xorset) X(orset) X(set_pop) X(setf_pop) X(sets_pop) X(setia_pop) X(setfa_pop) X(setsa_pop) \
+    X(mulset_pop) X(mulsetf_pop) X(divset_pop) X(divsetf_pop) X(modset_pop) X(addset_pop) X(addsetf_pop) \
+    X(addsets_pop) X(subset_pop) X(subsetf_pop) X(shlset_pop) X(shrset_pop) X(andset_pop) X(xorset_pop) \
+    X(orset_pop) X(setelem) X(setelemf) X(setelems) X(mulsetelem) X(mulsetelemf) X(divsetelem) X(divsetelemf) \
+    X(modsetelem) X(addsetelem) X(addsetelemf) X(addsetelems) X(subsetelem) X(subsetelemf) X(shlsetelem) \
+    X(shrsetelem) X(andsetelem) X(xorsetelem) X(orsetelem) X(setelem_pop) X(setelemf_pop) X(setelems_pop) \
+    X(mulsetelem_pop) X(mulsetelemf_pop) X(divsetelem_pop) X(divsetelemf_pop) X(modsetelem_pop) \
+    X(addsetelem_pop) X(addsetelemf_pop) X(addsetelems_pop) X(subsetelem_pop) X(subsetelemf_pop) \
+    X(shlsetelem_pop) X(shrsetelem_pop) X(andsetelem_pop) X(xorsetelem_pop) X(orsetelem_pop) X(push) X(pushs) \
+    X(load) X(pushf) X(call) X(call_pop) X(locals) X(ret) X(jmp) X(jt) X(jf) X(pop) X(switch_) X(case_) \
+    X(casegt) X(caselt) X(builtin) X(builtin_pop) X(args) X(loadelem) X(casele) X(casege) X(line) X(ondecide) \
+    X(onskip) X(oncancel) X(ftoi) X(itof) X(text) X(msg) X(escape) X(onclick) X(clearclick) X(setbreak) \
+    X(break_) X(onreturn) X(table)
+
+constexpr op handled_opcodes[] = {
+#define VM_AS_CODE(name) op::name,
+    VM_OPCODES(VM_AS_CODE)
+#undef VM_AS_CODE
+};
+
+constexpr bool handled_opcodes_match_table() {
+    if (std::size(handled_opcodes) != std::size(opcode_table)) return false;
+    for (std::size_t i = 0; i < std::size(opcode_table); ++i)
+        if (handled_opcodes[i] != opcode_table[i].code) return false;
+    return true;
+}
+static_assert(handled_opcodes_match_table(), "the run loop needs one case per opcode of opcode_table, in its order");
+
+// The label table's entry for a code that is no opcode: the one after the opcodes'.
+constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
+
+// Every 16-bit code's position in opcode_table, unknown_slot for the rest: one load per fetch.
+constexpr std::array<uint8_t, 65536> slot_of_code = [] {
+    std::array<uint8_t, 65536> slots{};
+    slots.fill(unknown_slot);
+    for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
+    return slots;
+}();
+
 // The run loop, in the shape of a switch over the opcodes: each VM_CASE is one opcode, and VM_NEXT at
 // the end of each fetches the next instruction and jumps straight to its case through a table of
 // labels in opcode_table order (GCC's and clang's labels as values), so that every case has its own
@@ -794,16 +845,15 @@ inline void take_target(call_frame* f, uint32_t& target, uint32_t& stamp) {
 // the stack must grow). SAVE writes ip and sp back into the frame before anything that can look at
 // them (a built-in, a report, a call, a return); every such step ends in resume, which reloads all of
 // it from the current thread and frame, which the step may have changed.
-// Every 16-bit code's position in opcode_table, opcode_no_slot for the rest: one load per fetch.
-constexpr std::array<uint8_t, 65536> slot_of_code = [] {
-    std::array<uint8_t, 65536> slots{};
-    slots.fill(opcode_no_slot);
-    for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
-    return slots;
-}();
-
 void interpret() {
-    static const void* dispatch[256];
+    // The label of each opcode's case, by position in opcode_table, then the unknown case.
+    static const void* const dispatch[] = {
+#define VM_AS_LABEL(name) &&vm_##name,
+        VM_OPCODES(VM_AS_LABEL)
+#undef VM_AS_LABEL
+        &&vm_unknown,
+    };
+    static_assert(std::size(dispatch) == std::size(opcode_table) + 1);
     thread* th;
     call_frame* fr;
     code_range* range = nullptr;
@@ -815,7 +865,6 @@ void interpret() {
     uint16_t opc;
 
 #define VM_CASE(name) vm_##name
-#define SET_CASE(name) dispatch[opcode_slot(op::name)] = &&vm_##name
 // No bounds check on the fetch: every operand read and jump is checked, so p never passes end, and
 // the two bytes 0xFF that follow the code make a fetch there (or one byte before it) an opcode above
 // all others, which the unknown case turns into the fault.
@@ -833,7 +882,7 @@ void interpret() {
     do { \
         VM_BUDGET() \
         at = p; \
-        opc = uint16_t(rd16(p)); \
+        opc = uint16_t(load_u16le(p)); \
         p += 2; \
         goto* dispatch[slot_of_code[opc]]; \
     } while (0)
@@ -862,28 +911,39 @@ void interpret() {
     } while (0)
 // A rel operand at p: the target, counted from the end of the field, checked against the code.
 #define REL_TARGET(target) \
-    int64_t target##_offset = int64_t(p - code) + 4 + int32_t(rd32(p)); \
+    int64_t target##_offset = int64_t(p - code) + 4 + int32_t(load_u32le(p)); \
     if (uint64_t(target##_offset) >= uint64_t(end - code)) goto fault; \
     uint8_t* target = code + target##_offset
+// A jump to target. Every loop that never waits passes a backward jump (or a call, below), so there an
+// exit request ends the thread's turn, and the main loop gets to the message pump that acts on it.
+#define JUMP_TO(target) \
+    do { \
+        p = (target); \
+        if (p <= at && os_exit_requested()) { \
+            SAVE(); \
+            set_stop_code(stop_yield); \
+            return; \
+        } \
+    } while (0)
 // The variable operand at p: flags, hint_at, scope, and p past it. A flag word whose scope is above 3
 // or whose type is above 5 is bad code.
 #define VAR_OPERAND() \
     OPERANDS(8); \
-    uint16_t flags = uint16_t(rd16(p)); \
+    uint16_t flags = uint16_t(load_u16le(p)); \
     uint8_t* hint_at = p + 6; \
     uint32_t scope = var_scope(flags); \
     p += 8; \
     if ((flags & 0x0080) || (flags & 0x0600) == 0x0600) goto fault
-#define HASH() rd32(hint_at - 4)
+#define HASH() load_u32le(hint_at - 4)
 // The variable found at once (a local, or a hinted system or save variable), else v is null. A local
 // must lie below limit_at.
 #define FAST_VAR(limit_at) \
     value_slot* v = nullptr; \
     if (scope == scope_local) { \
-        v = locals + int16_t(rd16(hint_at)); \
+        v = locals + int16_t(load_u16le(hint_at)); \
         if (v < lfloor || v >= (limit_at)) goto fault; \
     } else if (scope <= scope_save) { \
-        v = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(rd16(hint_at))); \
+        v = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(load_u16le(hint_at))); \
     }
 #define INT_BINARY(kind) \
     { \
@@ -964,44 +1024,6 @@ void interpret() {
 #define set_type_int(slot, v) slot_set_int(slot, v)
 #define set_value_only(slot, v) slot_set_bits(slot, uint32_t(v))
 
-    if (!dispatch[0]) {
-        for (const void*& d : dispatch) d = &&vm_unknown;
-        SET_CASE(mul); SET_CASE(mulf); SET_CASE(div); SET_CASE(divf); SET_CASE(mod); SET_CASE(add);
-        SET_CASE(addf); SET_CASE(adds); SET_CASE(sub); SET_CASE(subf); SET_CASE(shr); SET_CASE(shl);
-        SET_CASE(le); SET_CASE(lef); SET_CASE(les); SET_CASE(lt); SET_CASE(ltf); SET_CASE(lts);
-        SET_CASE(ge); SET_CASE(gef); SET_CASE(ges); SET_CASE(gt); SET_CASE(gtf); SET_CASE(gts);
-        SET_CASE(eq); SET_CASE(eqf); SET_CASE(eqs); SET_CASE(eqia); SET_CASE(eqfa); SET_CASE(eqsa);
-        SET_CASE(ne); SET_CASE(nef); SET_CASE(nes); SET_CASE(neia); SET_CASE(nefa); SET_CASE(nesa);
-        SET_CASE(xor_); SET_CASE(land); SET_CASE(lor); SET_CASE(and_); SET_CASE(or_);
-        SET_CASE(lnot); SET_CASE(lnotf); SET_CASE(bnot); SET_CASE(neg); SET_CASE(negf); SET_CASE(plus);
-        SET_CASE(plusf);
-        SET_CASE(set); SET_CASE(setf); SET_CASE(set_pop); SET_CASE(setf_pop);
-        SET_CASE(sets); SET_CASE(setia); SET_CASE(setfa); SET_CASE(setsa); SET_CASE(mulsetf);
-        SET_CASE(divsetf); SET_CASE(addsetf); SET_CASE(addsets); SET_CASE(subsetf);
-        SET_CASE(sets_pop); SET_CASE(setia_pop); SET_CASE(setfa_pop); SET_CASE(setsa_pop);
-        SET_CASE(mulsetf_pop); SET_CASE(divsetf_pop); SET_CASE(addsetf_pop); SET_CASE(addsets_pop);
-        SET_CASE(subsetf_pop);
-        SET_CASE(mulset); SET_CASE(mulset_pop); SET_CASE(divset); SET_CASE(divset_pop);
-        SET_CASE(modset); SET_CASE(modset_pop); SET_CASE(addset); SET_CASE(addset_pop);
-        SET_CASE(subset); SET_CASE(subset_pop); SET_CASE(shlset); SET_CASE(shlset_pop);
-        SET_CASE(shrset); SET_CASE(shrset_pop); SET_CASE(andset); SET_CASE(andset_pop);
-        SET_CASE(xorset); SET_CASE(xorset_pop); SET_CASE(orset); SET_CASE(orset_pop);
-        for (const opcode_info& o : opcode_table) {
-            // Element stores share one case.
-            if (o.layout == operand_layout::var && o.mnemonic.find("setelem") != std::string_view::npos)
-                dispatch[opcode_slot(o.code)] = &&vm_setelem;
-        }
-        SET_CASE(setelem_pop);
-        SET_CASE(push); SET_CASE(pushf); SET_CASE(pushs); SET_CASE(load); SET_CASE(loadelem);
-        SET_CASE(pop); SET_CASE(ftoi); SET_CASE(itof); SET_CASE(locals); SET_CASE(args);
-        SET_CASE(jmp); SET_CASE(jt); SET_CASE(jf); SET_CASE(switch_); SET_CASE(case_);
-        SET_CASE(casegt); SET_CASE(caselt); SET_CASE(casele); SET_CASE(casege); SET_CASE(table);
-        SET_CASE(call); SET_CASE(call_pop); SET_CASE(ret); SET_CASE(builtin); SET_CASE(builtin_pop);
-        SET_CASE(line); SET_CASE(ondecide); SET_CASE(onskip); SET_CASE(oncancel); SET_CASE(onclick);
-        SET_CASE(clearclick); SET_CASE(setbreak); SET_CASE(break_); SET_CASE(onreturn);
-        SET_CASE(text); SET_CASE(escape); SET_CASE(msg);
-    }
-
 reload:
     th = current_thread;
     fr = current_frame;
@@ -1057,13 +1079,18 @@ VM_CASE(gef): FLOAT_COMPARE(a >= b)
 VM_CASE(gtf): FLOAT_COMPARE(a > b)
 VM_CASE(eqf): FLOAT_COMPARE(a == b)
 VM_CASE(nef): FLOAT_COMPARE(a != b)
-VM_CASE(adds):
+VM_CASE(adds): {
+    NEED(2);
+    if (!string_join(top[-2], top[-1])) goto fault;
+    --top;
+    VM_NEXT;
+}
 VM_CASE(les):
 VM_CASE(lts):
 VM_CASE(ges):
 VM_CASE(gts):
 VM_CASE(eqs):
-VM_CASE(nes): OBJECT_BINARY(string_binary(op(opc), top[-2], top[-1]))
+VM_CASE(nes): OBJECT_BINARY(string_compare(op(opc), top[-2], top[-1]))
 VM_CASE(eqia):
 VM_CASE(eqfa):
 VM_CASE(eqsa): OBJECT_BINARY(array_binary(true, top[-2], top[-1]))
@@ -1107,11 +1134,11 @@ VM_CASE(plusf):
 VM_CASE(set_pop):
     // The common case at once: an int stored into an int local.
     OPERANDS(8);
-    if (rd16(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top - 1) goto fault;
         if (slot_type(*v) <= type_float) {
-            slot_set_name_hash(*v, rd32(p + 2));
+            slot_set_name_hash(*v, load_u32le(p + 2));
             slot_set_type(*v, type_int);
             slot_set_scope(*v, scope_local);
             slot_set_bits(*v, slot_bits(top[-1]));
@@ -1172,12 +1199,13 @@ VM_CASE(orset_pop): INT_STORE(arith::bor)
 VM_CASE(sets_pop):
     // The common case at once: a string moved into a local.
     OPERANDS(8);
-    if (rd16(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor && slot_type(top[-1]) == type_string) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_string, 0) && top > floor &&
+        slot_type(top[-1]) == type_string) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top - 1) goto fault;
         value_release(v);
         --top;
-        slot_set_name_hash(*v, rd32(p + 2));
+        slot_set_name_hash(*v, load_u32le(p + 2));
         slot_set_object(*v, type_string, slot_handle(*top));
         slot_set_scope(*v, scope_local);
         p += 8;
@@ -1203,15 +1231,16 @@ VM_CASE(subsetf_pop): SLOW_STORE(store_var)
 VM_CASE(setelem_pop):
     // The common case at once: an int stored into an int array through one index.
     OPERANDS(8);
-    if ((rd16(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
+    if ((load_u16le(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
         (slot_type(top[-1]) | slot_type(top[-2])) == type_int) {
-        uint32_t scope = var_scope(uint16_t(rd16(p)));
+        uint32_t scope = var_scope(uint16_t(load_u16le(p)));
         value_slot* v = nullptr;
         if (scope == scope_local) {
-            v = locals + int16_t(rd16(p + 6));
+            v = locals + int16_t(load_u16le(p + 6));
             if (v < lfloor || v >= top - 2) goto fault;
         } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, rd32(p + 2), int16_t(rd16(p + 6)));
+            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
+                           int16_t(load_u16le(p + 6)));
         }
         array_object* a = v && slot_type(*v) == type_int_array ? array_find(slot_handle(*v), type_int_array) : nullptr;
         if (a && a->dim_outer != 0 && a->dim_middle != 0 && a->dim_inner != 0) {
@@ -1221,21 +1250,56 @@ VM_CASE(setelem_pop):
             VM_NEXT;
         }
     }
-VM_CASE(setelem): SLOW_STORE(store_element)
+VM_CASE(setelem):
+VM_CASE(setelemf):
+VM_CASE(setelems):
+VM_CASE(mulsetelem):
+VM_CASE(mulsetelemf):
+VM_CASE(divsetelem):
+VM_CASE(divsetelemf):
+VM_CASE(modsetelem):
+VM_CASE(addsetelem):
+VM_CASE(addsetelemf):
+VM_CASE(addsetelems):
+VM_CASE(subsetelem):
+VM_CASE(subsetelemf):
+VM_CASE(shlsetelem):
+VM_CASE(shrsetelem):
+VM_CASE(andsetelem):
+VM_CASE(xorsetelem):
+VM_CASE(orsetelem):
+VM_CASE(setelemf_pop):
+VM_CASE(setelems_pop):
+VM_CASE(mulsetelem_pop):
+VM_CASE(mulsetelemf_pop):
+VM_CASE(divsetelem_pop):
+VM_CASE(divsetelemf_pop):
+VM_CASE(modsetelem_pop):
+VM_CASE(addsetelem_pop):
+VM_CASE(addsetelemf_pop):
+VM_CASE(addsetelems_pop):
+VM_CASE(subsetelem_pop):
+VM_CASE(subsetelemf_pop):
+VM_CASE(shlsetelem_pop):
+VM_CASE(shrsetelem_pop):
+VM_CASE(andsetelem_pop):
+VM_CASE(xorsetelem_pop):
+VM_CASE(orsetelem_pop):
+    SLOW_STORE(store_element)
 
 VM_CASE(push):
     OPERANDS(4);
-    PUSH_BITS(type_int, rd32(p));
+    PUSH_BITS(type_int, load_u32le(p));
     p += 4;
     VM_NEXT;
 VM_CASE(pushf):
     OPERANDS(4);
-    PUSH_BITS(type_float, rd32(p));
+    PUSH_BITS(type_float, load_u32le(p));
     p += 4;
     VM_NEXT;
 VM_CASE(pushs): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     // The operand holds its NUL; a text without one gets it added.
@@ -1247,8 +1311,8 @@ VM_CASE(pushs): {
 VM_CASE(load): {
     OPERANDS(8);
     // The common case at once: an int local without step or unary operator.
-    if (rd16(p) == var_flags(0, 0, scope_local, type_int, 0)) {
-        value_slot* v = locals + int16_t(rd16(p + 6));
+    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0)) {
+        value_slot* v = locals + int16_t(load_u16le(p + 6));
         if (v < lfloor || v >= top) goto fault;
         if (slot_type(*v) == type_int) {
             p += 8;
@@ -1309,7 +1373,7 @@ VM_CASE(itof): {
 }
 VM_CASE(locals): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const uint8_t* types = p + 2;
     if (!valid_types(types, n)) goto fault;
@@ -1330,7 +1394,7 @@ VM_CASE(locals): {
 }
 VM_CASE(args): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const uint8_t* types = p + 2;
     if (!valid_types(types, n)) goto fault;
@@ -1353,7 +1417,7 @@ VM_CASE(args): {
 VM_CASE(jmp): {
     OPERANDS(4);
     REL_TARGET(target);
-    p = target;
+    JUMP_TO(target);
     VM_NEXT;
 }
 #define CONDITIONAL_JUMP(when) \
@@ -1370,7 +1434,7 @@ VM_CASE(jmp): {
             is_true = truth(t); \
             if (type_holds_object(slot_type(t))) value_release(&t); \
         } \
-        if (is_true == (when)) p = target; \
+        if (is_true == (when)) JUMP_TO(target); \
         VM_NEXT; \
     }
 VM_CASE(jt): CONDITIONAL_JUMP(true)
@@ -1384,7 +1448,7 @@ VM_CASE(switch_): {
     slot_set_name_hash(moved, switch_value_hash);
     slot_set_scope(moved, scope_thread);
     if (!var_set(moved, nullptr)) value_release(&moved);
-    p = target;
+    JUMP_TO(target);
     VM_NEXT;
 }
 VM_CASE(case_):
@@ -1410,12 +1474,12 @@ VM_CASE(casege): {
     case op::casele: stay = c == -1 || c == 0; break;
     default: stay = c == 0 || c == 1; break;
     }
-    if (!stay) p = target;
+    if (!stay) JUMP_TO(target);
     VM_NEXT;
 }
 VM_CASE(table): {
     OPERANDS(2);
-    int32_t n = int16_t(rd16(p));
+    int32_t n = int16_t(load_u16le(p));
     if (n <= 0) goto fault;
     OPERANDS(2 + 4 * uint32_t(n));
     NEED(1);
@@ -1424,22 +1488,24 @@ VM_CASE(table): {
     int32_t k = slot_int(t);
     if (k < 0 || k >= n) k = n - 1;
     const uint8_t* entry = p + 2 + 4 * uint32_t(k);
-    int64_t target = int64_t(entry + 4 - code) + int32_t(rd32(entry));
+    int64_t target = int64_t(entry + 4 - code) + int32_t(load_u32le(entry));
     if (uint64_t(target) >= uint64_t(end - code)) goto fault;
     --top;
-    p = code + target;
+    JUMP_TO(code + target);
     VM_NEXT;
 }
 
 VM_CASE(call):
 VM_CASE(call_pop): {
     OPERANDS(10);
-    uint32_t hash = rd32(p);
+    uint32_t hash = load_u32le(p);
     uint8_t* cache_at = p + 4;
-    int32_t argc = int16_t(rd16(p + 8));
+    int32_t argc = int16_t(load_u16le(p + 8));
     p += 10;
     SAVE();
     if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
+    // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
+    if (stop_code == stop_run && os_exit_requested()) set_stop_code(stop_yield);
     // A call into the same code goes on at once with the new frame.
     if (stop_code == stop_run && current_frame->ip - range->start < range->size) {
         fr = current_frame;
@@ -1490,8 +1556,8 @@ VM_CASE(ret):
 VM_CASE(builtin):
 VM_CASE(builtin_pop): {
     OPERANDS(6);
-    uint32_t id = rd32(p);
-    int32_t argc = int16_t(rd16(p + 4));
+    uint32_t id = load_u32le(p);
+    int32_t argc = int16_t(load_u16le(p + 4));
     p += 6;
     if (argc < 0) goto fault;
     NEED(uint32_t(argc));
@@ -1502,7 +1568,7 @@ VM_CASE(builtin_pop): {
 
 VM_CASE(line): {
     OPERANDS(2);
-    int32_t line = int16_t(rd16(p));
+    int32_t line = int16_t(load_u16le(p));
     p += 2;
     fr->line = line;
     int old = mark_frame_line(th, fr, range, line);
@@ -1593,7 +1659,7 @@ VM_CASE(onreturn): {
 VM_CASE(text):
 VM_CASE(escape): {
     OPERANDS(2);
-    uint32_t n = rd16(p);
+    uint32_t n = load_u16le(p);
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     p += 2 + n;
@@ -1624,7 +1690,6 @@ fault_saved:
     code_fault(fr->ip);
 
 #undef VM_CASE
-#undef SET_CASE
 #undef VM_BUDGET
 #undef VM_NEXT
 #undef SAVE
@@ -1633,6 +1698,7 @@ fault_saved:
 #undef GROWN
 #undef PUSH_BITS
 #undef REL_TARGET
+#undef JUMP_TO
 #undef VAR_OPERAND
 #undef HASH
 #undef FAST_VAR
@@ -1666,11 +1732,13 @@ int16_t read_code_i16() {
     call_frame* f = current_frame;
     if (!f) return 0;
     const code_range* r = code_locate(f->ip);
-    if (!r || r->size - (f->ip - r->start) < 2) {
+    byte_reader code;
+    if (r) code = byte_reader({r->bytes.data(), r->size}, f->ip - r->start);
+    int16_t v = code.i16();
+    if (!r || !code.ok()) {
         report_error(fault_message, f->ip);
         return 0;
     }
-    int16_t v = int16_t(rd16(r->bytes.data() + (f->ip - r->start)));
     f->ip += 2;
     return v;
 }

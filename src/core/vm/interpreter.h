@@ -7,6 +7,10 @@
 // operands find their variable through its index hint, which is rewritten in the loaded code, and a
 // script call stores the resolved function address in its cache operand.
 //
+// While an exit signal waits to be handed to the message pump (os_exit_requested), the turn also ends
+// at the next backward jump or script call (stop code 4), so a script that loops without waiting
+// still lets the main loop reach the pump that takes the program to its orderly end.
+//
 // Bad code never takes the engine down. Every operand is read through a check against the code range
 // that holds the instruction, and the following are faults:
 //   - an instruction or operand that runs past the end of its code, or an ip that lies in no code;
@@ -16,7 +20,9 @@
 //   - an instruction that takes more stack entries than its frame holds (the frame's region starts at
 //     the caller's stack top, in a thread's bottom frame at entry 1: entry 0 belongs to no frame), a
 //     negative argument count, a type byte or flag-word type above 5, a
-//     table of no entries, an element operation whose string/number kind differs from its array's.
+//     table of no entries, an element operation whose string/number kind differs from its array's;
+//   - a concatenation whose result would be longer than string_max_length (16 MiB): a script that
+//     doubles a string in a loop is stopped there instead of running the machine out of memory.
 // A fault reports "コード位置[%08X]の命令を実行できません" with the instruction's address, sets the
 // frame's ip to 0 and ends the thread's turn: on its next turn the frame returns at once, as an
 // unwound frame does, so the faulty function is abandoned and its caller goes on.

@@ -1,10 +1,6 @@
 #include "core/vm/opcodes.h"
 
-namespace {
-
-uint32_t read_u16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-
-}  // namespace
+#include "core/files/byte_reader.h"
 
 std::span<const opcode_info> opcode_list() { return opcode_table; }
 
@@ -25,8 +21,10 @@ std::optional<uint32_t> operand_size(operand_layout layout, const uint8_t* opera
     if (fixed) {
         size = *fixed;
     } else {
-        if (avail < 2) return std::nullopt;
-        uint32_t n = read_u16(operands);
+        // The count that opens the operands of the three layouts whose length varies.
+        byte_reader r({operands, avail});
+        uint16_t n = r.u16();
+        if (!r.ok()) return std::nullopt;
         if (layout == operand_layout::table) {
             int16_t count = static_cast<int16_t>(n);
             if (count <= 0) return std::nullopt;

@@ -140,16 +140,24 @@ uint32_t string_copy(uint32_t handle) {
 
 }  // namespace
 
-uint32_t string_create(const char* text, std::size_t length) {
-    if (length >= 0x7FFFFFFFu) return 0;
+uint32_t string_create_joined(std::string_view left, std::string_view right) {
+    // Checked one part at a time, so the sum cannot wrap.
+    if (left.size() > string_max_length || right.size() > string_max_length - left.size()) return 0;
+    std::size_t length = left.size() + right.size();
     auto* s = static_cast<string_object*>(mem_alloc(sizeof(string_object) + length + 1u));
     if (!s) return 0;
     s->refcount = 1;
     s->save_mark = 0;
     s->size = static_cast<uint32_t>(length + 1u);
-    if (length) std::memcpy(string_chars(s), text, length);
-    string_chars(s)[length] = '\0';
+    char* text = string_chars(s);
+    if (!left.empty()) std::memcpy(text, left.data(), left.size());
+    if (!right.empty()) std::memcpy(text + left.size(), right.data(), right.size());
+    text[length] = '\0';
     return object_register(s, object_kind::string);
+}
+
+uint32_t string_create(const char* text, std::size_t length) {
+    return string_create_joined(std::string_view(text, length), {});
 }
 
 uint32_t string_create(const char* text) {
@@ -184,6 +192,15 @@ array_object* array_find(uint32_t handle, uint32_t type) {
 const char* string_text(uint32_t handle) {
     const string_object* s = string_find(handle);
     return s ? string_chars(s) : "";
+}
+
+std::size_t value_live_objects() { return objects.size() - free_handles.size(); }
+
+void value_objects_clear() {
+    for (object_entry& e : objects)
+        if (e.kind != object_kind::free) mem_free(e.block);
+    objects.clear();
+    free_handles.clear();
 }
 
 void string_add_ref(uint32_t handle) {

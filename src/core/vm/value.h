@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // Value types (the type word).
@@ -117,11 +118,18 @@ constexpr uint64_t array_max_elements = 0x3FFFFFFF;
 // dim_outer × dim_middle × dim_inner (0 when a size is 0).
 inline uint32_t array_element_count(const array_object* a) { return a->dim_outer * a->dim_middle * a->dim_inner; }
 
+// The longest text a string may hold, 16 MiB. No game comes near it; a script that doubles a string
+// in a loop meets it long before memory runs out.
+constexpr std::size_t string_max_length = std::size_t{16} << 20;
+
 // --- Creation. Each returns a new object with refcount 1 and save_mark 0, or handle 0 when memory ran
-// out (mem_alloc has shown its message) or the sizes exceed array_max_elements.
+// out (mem_alloc has shown its message), a text would exceed string_max_length or the sizes exceed
+// array_max_elements.
 
 // A string of length bytes copied from text, then a NUL (size = length + 1).
 uint32_t string_create(const char* text, std::size_t length);
+// A string of the bytes of left followed by those of right, made in place (no intermediate copy).
+uint32_t string_create_joined(std::string_view left, std::string_view right);
 // A copy of a NUL-terminated text (nullptr: the empty string).
 uint32_t string_create(const char* text);
 // An array of type_int_array or type_float_array (elements 0) or type_string_array (each element a new
@@ -140,6 +148,12 @@ inline string_object* slot_string(const value_slot& s) {
     return s.type == type_string ? string_find(s.value) : nullptr;
 }
 inline array_object* slot_array(const value_slot& s) { return array_find(s.value, s.type); }
+
+// Strings and arrays alive now (tests).
+std::size_t value_live_objects();
+// Frees every string and array and forgets their handles (tests and the fuzz targets: a run ended by
+// an intercepted exit unwinds past holders that never release what they hold).
+void value_objects_clear();
 
 // --- References of bare handles (string-array elements). Unknown handles are ignored.
 void string_add_ref(uint32_t handle);

@@ -272,6 +272,25 @@ TEST_F(event_script_test, SendEventPassesItsRemainingArgumentsAndLeavesZero) {
     EXPECT_EQ(t->frames[0].sp, 2u);  // only the waiting built-in's argument is left
 }
 
+TEST_F(event_script_test, RegistrationsWithTooFewArgumentsReadNothingBelowThem) {
+    load_script("t", R"(
+        .function $main@T
+            builtin event_add_first 0
+            builtin_pop test_log 1
+            pushs "ev"
+            builtin event_add_last 1
+            builtin_pop test_log 1
+            pushs "ev"
+            builtin event_remove 1
+            builtin_pop test_log 1
+            ret
+    )");
+    start_at(f_main);
+    run_passes(1);
+    EXPECT_EQ(log(), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_EQ(event_registration_count(), 0);
+}
+
 TEST_F(event_script_test, AWaitingThreadRunsItsHandlerAndWaitsOn) {
     load_script("h", handler_source);
     load_script("t", R"(

@@ -10,6 +10,7 @@
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/skip_state.h"
+#include "platform/os_process.h"
 #include "tests/core/vm/vm_fixture.h"
 
 namespace {
@@ -734,6 +735,17 @@ const fault_case fault_cases[] = {
     {"a scope above 3", "bad: load save x flags=0x00A0"},
     {"a string element store into a number array", "pushs \"a\"\n push 0\n bad: setelems_pop int[1] save arr"},
     {"an element of array type", "push 0\n bad: loadelem save arr flags=0x0B20"},
+    // A string doubled 26 times would pass the longest length at the 25th doubling.
+    {"a concatenation past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets save s\n"
+     "loop: load string save s\n bad: adds\n sets save s\n load int local 0 --x\n jt loop"},
+    {"a string add-assign past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets save s\n"
+     "loop: bad: addsets save s\n load int local 0 --x\n jt loop"},
+    {"a string element add-assign past the longest string",
+     "locals int\n push 26\n set_pop int local 0\n"
+     "loop: push 0\n loadelem string[1] save sarr\n push 0\n bad: addsetelems string[1] save sarr\n pop\n"
+     " load int local 0 --x\n jt loop"},
 };
 
 class fault_cases_test : public interpreter_test, public testing::WithParamInterface<fault_case> {};
@@ -800,6 +812,48 @@ TEST_F(interpreter_test, AFaultInAFunctionLetsItsCallerGoOn) {
     expect_value(top(), I(6));  // the abandoned function's top entry stands as its result
 }
 
+// --- An exit request (SIGINT, SIGTERM) ends a turn at its next backward jump or call, so that the
+// main loop reaches its message pump even while a script loops without waiting.
+
+struct exit_poll_case {
+    const char* name;
+    const char* source;  // "stop:" marks where the turn ends; a finished run sets save done to 5
+    int depth;           // the frame depth at the stop
+};
+
+const exit_poll_case exit_poll_cases[] = {
+    {"a conditional jump back",
+     ".entry start\nstart:\n locals int\n push 1000\n set_pop int local 0\n"
+     "stop: load int local 0 --x\n jt stop\n push 5\n set_pop save done\n ret\n",
+     0},
+    {"a jump back",
+     ".entry start\nstart:\n locals int\n push 1000\n set_pop int local 0\n"
+     "stop: load int local 0 --x\n jf out\n jmp stop\n out: push 5\n set_pop save done\n ret\n",
+     0},
+    {"a recursive call",
+     ".entry start\n.function $f@T\nstop: load save n --x\n jf out\n call_pop $f@T 0\n out: push 0\n ret\n"
+     "start:\n push 100\n set_pop save n\n call_pop $f@T 0\n push 5\n set_pop save done\n ret\n",
+     1},
+};
+
+TEST_F(interpreter_test, AnExitRequestEndsATurnThatNeverWaitsAtItsNextJumpBackOrCall) {
+    for (const exit_poll_case& c : exit_poll_cases) {
+        SCOPED_TRACE(c.name);
+        vm_fixture::SetUp();
+        ASSERT_NE(start(c.source), nullptr);
+        os_exit_signal_pending.store(true);
+        EXPECT_EQ(turn(), stop_yield);
+        EXPECT_EQ(save_var("done"), nullptr) << "the loop ran to its end";
+        EXPECT_EQ(main->depth, c.depth);
+        EXPECT_EQ(main->frames[main->depth].ip, address("stop"));
+        // Once the message pump has taken the request, the script runs on where it stood.
+        EXPECT_TRUE(os_exit_request_take());
+        EXPECT_EQ(turn(), stop_yield);
+        ASSERT_NE(save_var("done"), nullptr);
+        EXPECT_EQ(slot_int(*save_var("done")), 5);
+    }
+}
+
 // --- The opcode table and the interpreter agree.
 
 TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGives) {
@@ -808,6 +862,9 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
         SCOPED_TRACE(std::string(o.mnemonic));
         vm_fixture::SetUp();
         make_arrays();
+        // A development run, so that an opcode that reached the unknown-opcode case would be seen.
+        answer_retry(8);
+        headless_clear_boxes();
         char line[64];
         std::snprintf(line, sizeof line, " .word 0x%04X\n", unsigned(o.code));
         std::string operands;
@@ -834,6 +891,7 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(slot_int(*marker), 77);
         EXPECT_EQ(main->state, thread_end_requested);
+        EXPECT_FALSE(boxed("コード["));
     }
 }
 

@@ -291,6 +291,32 @@ TEST_F(value_test, ArraySizesBeyondTheLimitAreRefused) {
     value_release(&s);
 }
 
+TEST_F(value_test, LiveObjectsAreCountedAndClearingFreesThemAll) {
+    std::size_t before = value_live_objects();
+    uint32_t s = string_create("a");
+    uint32_t a = array_create(type_string_array, 1, 1, 2);  // the array and its two strings
+    EXPECT_EQ(value_live_objects(), before + 4);
+    string_release(s);
+    EXPECT_EQ(value_live_objects(), before + 3);
+    value_objects_clear();
+    EXPECT_EQ(value_live_objects(), 0u);
+    EXPECT_EQ(array_find(a, type_string_array), nullptr);
+    EXPECT_NE(string_create(""), 0u) << "handles are handed out again";
+    value_objects_clear();
+}
+
+TEST_F(value_test, AJoinedStringUpToTheLongestLengthIsMadeAndOnePastItRefused) {
+    std::string most(string_max_length - 1, 'x');
+    uint32_t joined = string_create_joined(most, "y");
+    ASSERT_NE(joined, 0u);
+    EXPECT_EQ(string_find(joined)->size, string_max_length + 1);
+    EXPECT_EQ(string_text(joined)[string_max_length - 1], 'y');
+    EXPECT_EQ(string_text(joined)[string_max_length], '\0');
+    string_release(joined);
+    EXPECT_EQ(string_create_joined(most, "yz"), 0u);
+    EXPECT_EQ(string_create(most.data(), string_max_length + 1), 0u);
+}
+
 TEST_F(value_test, SnapshotSharesStringsAndCopiesEachArrayOnce) {
     uint32_t text = string_create("name");
     uint32_t numbers = array_create(type_int_array, 1, 1, 2);

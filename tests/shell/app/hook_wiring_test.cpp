@@ -46,32 +46,27 @@ hook_table_view view(const char* name, const Table& live, const Table& fallbacks
 }
 
 // Every hook table of the program. (The error reporter's report_error_hooks are overrides for tests,
-// whose fallbacks are the real behaviour; no subsystem fills them.)
+// whose fallbacks are the real behaviour; no subsystem fills them.) Every table follows one naming: <name>, <name>_fallbacks, <name>_members, <name>_reset.
+#define HOOK_TABLE(name) view(#name, name, name##_fallbacks, name##_members, name##_reset)
+
 std::vector<hook_table_view> hook_tables() {
     return {
-        view("script_provider", script_provider, script_provider_fallbacks, script_provider_members,
-             script_provider_reset),
-        view("report_error_services", report_error_services, report_error_services_fallbacks, report_error_services_members,
-             report_error_services_reset),
-        view("main_loop_hooks", main_loop_hooks, main_loop_hooks_fallbacks, main_loop_hooks_members,
-             main_loop_hooks_reset),
-        view("skip_hooks", skip_hooks, skip_hooks_fallbacks, skip_hooks_members, skip_hooks_reset),
-        view("text_hooks", text_hooks, text_hooks_fallbacks, text_hooks_members, text_hooks_reset),
-        view("line_hooks", line_hooks, line_hooks_fallbacks, line_hooks_members, line_hooks_reset),
-        view("thread_extension_hooks", thread_extension_hooks, thread_extension_hooks_fallbacks,
-             thread_extension_hooks_members, thread_extension_hooks_reset),
-        view("general_builtin_hooks", general_builtin_hooks, general_builtin_hooks_fallbacks,
-             general_builtin_hooks_members, general_builtin_hooks_reset),
-        view("system_builtin_hooks", system_builtin_hooks, system_builtin_hooks_fallbacks, system_builtin_hooks_members,
-             system_builtin_hooks_reset),
-        view("message_box_hooks", message_box_hooks, message_box_hooks_fallbacks, message_box_hooks_members,
-             message_box_hooks_reset),
-        view("presentation_hooks", presentation_hooks, presentation_hooks_fallbacks, presentation_hooks_members,
-             presentation_hooks_reset),
-        view("window_geometry_hooks", window_geometry_hooks, window_geometry_hooks_fallbacks,
-             window_geometry_hooks_members, window_geometry_hooks_reset),
+        HOOK_TABLE(script_provider),
+        HOOK_TABLE(report_error_services),
+        HOOK_TABLE(main_loop_hooks),
+        HOOK_TABLE(skip_hooks),
+        HOOK_TABLE(text_hooks),
+        HOOK_TABLE(line_hooks),
+        HOOK_TABLE(thread_extension_hooks),
+        HOOK_TABLE(general_builtin_hooks),
+        HOOK_TABLE(system_builtin_hooks),
+        HOOK_TABLE(message_box_hooks),
+        HOOK_TABLE(presentation_hooks),
+        HOOK_TABLE(window_geometry_hooks),
     };
 }
+
+#undef HOOK_TABLE
 
 // "table.member" of every member.
 std::set<std::string> all_members() {

@@ -22,10 +22,16 @@ bool front_page_set(int32_t handle) {
     const int32_t w = p->width, h = p->height;
     page* old = get_screen_page();
     const uint32_t old_id = old ? old->id : 0;
-    // The old page goes first, even though sprites still draw on it: they move to the new page next.
-    if (old && old_id != id) page_free(old, 1);
+    if (old_id == id) return true;
     client_size_set(w, h);
-    if (old_id) sprite_front_page_change(old_id, id);
+    // The sprites move to the new page first; then the old one is an ordinary page, freed unless a
+    // sprite still shows it.
+    if (old_id) {
+        sprite_front_page_change(old_id, id);
+        old = page_find(old_id);
+        old->keep = 0;
+        page_free(old, 0);
+    }
     p = page_find(id);
     p->keep = 1;
     set_screen_page(p);

@@ -445,5 +445,33 @@ TEST_F(view_builtins_test, TheViewOffsetIsTheScrollWithinItsRange) {
     }
 }
 
+TEST_F(view_builtins_test, FrontBufferMovesSpritesBeforeTheOldScreenGoes) {
+    const uint32_t old_screen = screen;
+    const uint32_t next = page_of("page_create", {320, 240});
+    // One sprite draws on the screen, another shows the screen page itself as its picture.
+    const uint32_t on_screen = uint32_t(call("sprite_create", {page_of("page_create", {8, 8})}));
+    const uint32_t of_screen = uint32_t(call("sprite_create", {old_screen, 0, 0, 8, 8, next}));
+    call("set_zoom", {2.0f});
+    call("set_frontbuffer", {old_screen});  // the screen page itself: nothing changes
+    EXPECT_EQ(presentation.scale_x, 2.0);
+    EXPECT_EQ(page_find(old_screen)->keep, 1);
+
+    development_run();
+    answer_retry(1);
+    call("set_frontbuffer", {page_of("page_create", {320, 240, 0})});
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"set_frontbuffer : ページが存在しません"});
+    EXPECT_EQ(uint32_t(call("screen_page")), old_screen);
+
+    call("set_frontbuffer", {next});
+    EXPECT_EQ(uint32_t(call("screen_page")), next);
+    EXPECT_EQ(sprite_find(on_screen)->dest_page, next);
+    // Still shown by a sprite: the old screen stays, an ordinary page now.
+    ASSERT_NE(page_find(old_screen), nullptr);
+    EXPECT_EQ(page_find(old_screen)->keep, 0);
+    call("sprite_release", {of_screen});
+    call("page_release", {old_screen});
+    EXPECT_EQ(page_find(old_screen), nullptr);
+}
+
 }  // namespace
 }  // namespace sprite_test

@@ -2,7 +2,8 @@
 # Plays the demo headless and checks what it logged: the window title first, the greeting box that
 # the start event's handler shows, and the debug-log entry of the hello script with its call chain.
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
-# blue 128) at 120, 80 and waits until the program is ended: the run ends at the clock limit with
+# blue 128) at 120, 80, the same picture drawn through its mask (transparency x * 255 / 199) onto a
+# black page at 400, 300, and waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
 . "$(dirname "$0")/game_run.sh"
 rm -f debugout.log
@@ -26,3 +27,7 @@ diff expected.txt log.txt || fail "the debug log differs"
 [ -s shot.png ] || fail "no screenshot"
 "$here/png_check.py" shot.png - 120,80=0,0,128 220,130=128,128,128 319,179=255,255,128 119,80=0,0,0 \
     120,79=0,0,0 320,179=0,0,0 319,180=0,0,0 || fail "the screenshot does not show the picture"
+# Through the mask: opaque at the left edge; at x 100 the transparency is 128, so each channel is
+# s * (257 - 129) >> 8 of the picture's 128; clear at the right edge, where the black page shows.
+"$here/png_check.py" shot.png - 400,350=0,128,128 500,350=64,64,64 599,350=0,0,0 400,300=0,0,128 \
+    399,350=0,0,0 || fail "the screenshot does not show the masked picture"

@@ -2,8 +2,9 @@
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
-; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen and
-; waits until the program is ended.
+; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen, calls
+; the fade script, which shows the picture faded through its mask at 400, 300, and waits until the
+; program is ended.
 .lines 40
 .entry main
 
@@ -40,6 +41,9 @@ main:
     push 120
     load int local 0
     builtin_pop sprite_move 3
+    line 31
+    pushs "fade"
+    builtin_pop call 1
     line 32
     push -1
     builtin_pop wait 1

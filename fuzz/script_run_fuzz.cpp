@@ -1,7 +1,8 @@
 // Turns arbitrary bytes into a script in the assembler's text form, mostly well-formed instructions
 // of every opcode with operands drawn from the input (jumps to instructions of the script, calls of
-// its own functions, a few variable names, the built-ins of the target's own, the event built-ins and
-// every general and system built-in) and now and then a raw byte, then runs it on the headless
+// its own functions, a few variable names, the built-ins of the target's own, the event built-ins,
+// every general and system built-in and the page, picture and view built-ins) and now and then a raw
+// byte, then runs it on the headless
 // machine: a main thread at the entry and a second thread, for a few passes of the main loop with a
 // bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer, and a
 // run that ends on its own leaves no string or array alive; a path that ends the program (a report
@@ -37,6 +38,13 @@
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
+#include "graphics/display/screen_present.h"
+#include "graphics/display/window_geometry.h"
+#include "graphics/graphics_install.h"
+#include "graphics/image/image_cache.h"
+#include "graphics/page/page.h"
+#include "graphics/page/page_builtins.h"
+#include "graphics/sprite/sprite.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_store.h"
 #include "tools/bvo_assembler.h"
@@ -183,6 +191,12 @@ void clean() {
     main_loop_state_clear();
     thread_ids_reset();
     text_files_close_all();
+    sprite_state_clear();
+    presentation_reset();
+    window_geometry_reset();
+    page_builtins_reset();
+    image_forget("");
+    page_free_all();
     vfs_clear();
     std::remove((work_folder + "/debugout.log").c_str());
 }
@@ -209,11 +223,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     builtin_register_table(event_builtins());
     core_general_builtins_register();
     core_system_builtins_register();
+    graphics_install();
     for (std::span<const builtin_entry> table :
          {std::span<const builtin_entry>(fuzz_builtins), event_builtins(), string_builtins(), number_builtins(),
           array_builtins(), variable_builtins(), state_builtins(), box_builtins(), text_file_builtins(),
           clipboard_builtins(), desktop_builtins(), registry_builtins(), shell_builtins(), system_builtins(),
-          skip_builtins(), read_mark_builtins()})
+          skip_builtins(), read_mark_builtins(), page_builtins()})
         for (const builtin_entry& b : table) builtin_ids.push_back(b.id);
     return 0;
 }
@@ -231,6 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    // A small screen page, so that the view built-ins lay something out.
+    set_screen_page(page_create32_clear(64, 48, 1));
     bool exited = false;
     try {
         script_object* o = script_object_load_bytes("fuzz", a.file);

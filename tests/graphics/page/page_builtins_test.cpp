@@ -346,12 +346,34 @@ TEST_F(page_builtins_test, UnpackDrawsThroughTheMaskAndClips) {
     EXPECT_EQ(page_row(*page_find(eight), 0)[0], 0);
 }
 
-TEST_F(page_builtins_test, DrawModeChangesOnlyWhenItDiffers) {
-    const uint32_t p = page_of("page_create", {4, 4});
-    call("page_drawmode", {p, 3});
-    EXPECT_EQ(page_find(p)->draw_mode, 3);
-    EXPECT_EQ(call("page_len_x", {p}), 4);
-    EXPECT_EQ(call("page_len_y", {p}), 4);
+// What the built-ins draw or change is flagged for redrawing, clipped to the page: on the screen page
+// (640 x 480, 16 x 9 cells of 40 x 54) the cells it touches and no others.
+TEST_F(page_builtins_test, ChangesAreInvalidatedWhereTheyFall) {
+    put("plain.png", picture(2, 2));
+    dirty_tile_grid& g = screen_grid();
+    struct {
+        const char* what;
+        const char* builtin;
+        std::vector<arg> args;
+        int flagged, first_cell;
+    } cases[] = {
+        {"a picture over the top-left corner", "pic_unpack", {screen, "plain", -1, -1}, 1, 0},
+        {"a picture on a cell edge", "pic_unpack", {screen, "plain", 39, 53}, 4, 0},
+        {"a picture beside the page", "pic_unpack", {screen, "plain", 640, 0}, 0, -1},
+        {"a missing picture", "pic_unpack", {screen, "none"}, 0, -1},
+        {"a new draw mode", "page_drawmode", {screen, 3}, 16 * 9, 0},
+        {"the same draw mode", "page_drawmode", {screen, 3}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(g.cells.begin(), g.cells.end(), 0);
+        call(c.builtin, c.args);
+        EXPECT_EQ(flagged(g), c.flagged) << cells(g);
+        if (c.first_cell >= 0) {
+            EXPECT_EQ(g.cells[size_t(c.first_cell)], 1);
+        }
+    }
+    EXPECT_EQ(page_find(screen)->draw_mode, 3);
 }
 
 // The view built-ins in a 640 x 480 window showing the 640 x 480 screen page.

@@ -454,6 +454,15 @@ TEST_F(view_builtins_test, TheWindowSizeTakesTheViewAndTheZoomInThousandths) {
     EXPECT_EQ(presentation.scale_y, 1.0);  // not positive
     EXPECT_EQ(call("get_fullscreen_width", {800, 600}), fullscreen_width_pick(800, 600));
     EXPECT_EQ(call("get_fullscreen_height", {-1, 0}), fullscreen_height_pick(1, 1));
+
+    // A development run keeps room for the status bar below the screen.
+    development_run();
+    call("set_window_size", {700, 500});
+    EXPECT_GT(window_geometry.status_h, 0);
+    os_window_client_size(window, &w, &h);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 500 + window_geometry.status_h);
+    EXPECT_TRUE(headless_boxes().empty());
 }
 
 TEST_F(view_builtins_test, TheViewOffsetIsTheScrollWithinItsRange) {

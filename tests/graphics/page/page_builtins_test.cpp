@@ -435,6 +435,13 @@ TEST_F(view_builtins_test, TheViewRectAndZoomGiveTheirLayouts) {
 }
 
 TEST_F(view_builtins_test, TheWindowSizeTakesTheViewAndTheZoomInThousandths) {
+    // Before any view rectangle, the view is the whole screen.
+    call("set_window_size", {640, 480, 1500});
+    EXPECT_EQ(presentation.present_w, 640);
+    EXPECT_EQ(presentation.present_h, 480);
+    EXPECT_EQ(presentation.scale_x, 1.5);
+    EXPECT_EQ(presentation.scale_y, 1.0);
+
     call("set_view_rect", {320, 240});
     fill(screen_page(), 0x808080);
     call("set_window_size", {800, 600, 500, 0});

@@ -118,7 +118,9 @@ void text_break_line(text_style* style, std::string& pending, std::string& line_
             // not end a line.
             if (count == 1) return finish(taken);
             if (kinsoku_cannot_end(char_at(count - 2))) {
-                if (kinsoku_type == 0) return finish(taken);
+                // Moving both must leave the line a character, or the same text breaks the same way
+                // on every line after.
+                if (kinsoku_type == 0 || count == 2) return finish(taken);
                 return finish(starts[count - 2]);
             }
             return finish(starts[count - 1]);

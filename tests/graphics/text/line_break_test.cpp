@@ -64,6 +64,7 @@ const break_case break_cases[] = {
     {"type 0 keeps \"「\" and its character together by giving up", kt0, 60, 0, 0, 0, "あ「い。", "あ「い", "。",
      0},
     {"type 1 moves both of them", kt1, 60, 0, 0, 0, "あ「い。", "あ", "「い。", 0},
+    {"but never all of the line", kt1, 40, 0, 0, 0, "「い。", "「い", "。", 0},
     {"type 1 leaves a character that may not begin a line at the end", kt1, 60, 0, 0, 0, "あい。う", "あい。", "う",
      0},
     {"type 2 breaks at the first permitted point within 40 pixels of the edge", kt2, 100, 0, 0, 0, "あいうえおか",

@@ -38,13 +38,13 @@ bool shows_something(const backlog_entry& entry) {
 }
 
 void push_entry(std::string_view prefix, std::string_view body) {
-    body = body.substr(0, std::min(body.find('\0'), body.size()));
+    body = up_to_nul(body);
     std::size_t size = prefix.size() + body.size() + 3;
     if (size > std::size_t(backlog_size)) return;
     std::memmove(buffer.data(), buffer.data() + size, buffer.size() - size);
     uint8_t* p = buffer.data() + (buffer.size() - size);
-    std::memcpy(p, prefix.data(), prefix.size());
-    std::memcpy(p + prefix.size(), body.data(), body.size());
+    std::copy(prefix.begin(), prefix.end(), p);
+    std::copy(body.begin(), body.end(), p + prefix.size());
     p[size - 3] = 0;
     p[size - 2] = uint8_t(size);
     p[size - 1] = uint8_t(size >> 8);

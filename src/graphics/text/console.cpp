@@ -41,7 +41,7 @@ void console_set_pending(std::string_view text) {
     console_drop_pending();
     pending_text_slot* s = pending_text_alloc();
     if (!s) return;
-    s->text = sjis_cut(text.substr(0, std::min(text.find('\0'), text.size())), pending_text_max);
+    s->text = sjis_cut(up_to_nul(text), pending_text_max);
     console.current_pending = int32_t(s - console.pending.data());
 }
 
@@ -98,7 +98,7 @@ void voice_line_log_add_voice(std::string_view file) {
     int32_t k = log.count;
     if (k > 0 && log.entries[std::size_t(k - 1)].quoted) --k;
     voice_line_entry& e = log.entries[std::size_t(k)];
-    file = file.substr(0, std::min(file.find('\0'), file.size()));
+    file = up_to_nul(file);
     if (file.size() > voice_name_max) return;
     if (e.voice.empty()) {
         e.voice = file;

@@ -90,7 +90,7 @@ void new_line(bool clear_line_text) {
 }  // namespace
 
 int32_t escape_hex_value(std::string_view escape, int k) {
-    escape = escape.substr(0, std::min(escape.find('\0'), escape.size()));
+    escape = up_to_nul(escape);
     std::size_t at = 1 + 10 * std::size_t(k - 1) + 2;
     uint32_t v = 0;
     for (std::size_t i = 0; i < 8; ++i) v = v << 4 | digit_value(escape, at + i);
@@ -104,7 +104,7 @@ std::string escape_hex(int32_t v) {
 }
 
 void run_text_escape(std::string_view escape, int from_script) {
-    escape = escape.substr(0, std::min(escape.find('\0'), escape.size()));
+    escape = up_to_nul(escape);
     const bool skip_top_newline = console.skip_top_newline != 0;
     console.skip_top_newline = 0;
     if (console.replay_state != 0 && from_script == 1) return;

@@ -52,5 +52,8 @@ inline constexpr text_style text_style_default = {
     .next = nullptr,
 };
 
+// The text before its first NUL: every text this engine keeps ends there.
+constexpr std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 // Sets the face (cut on a character boundary to 31 bytes) and mincho from it.
 void text_style_set_face(text_style& style, std::string_view face);

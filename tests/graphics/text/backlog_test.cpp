@@ -165,11 +165,14 @@ TEST_F(backlog, paging_built_ins) {
     EXPECT_EQ(std::count(backlog_buffer().begin(), backlog_buffer().end(), 0), backlog_size);
 }
 
-TEST_F(backlog, a_later_reset_zeroes_it) {
+TEST_F(backlog, a_reset_after_the_first_zeroes_it) {
     text_install();
     record({"一"});
-    main_loop_hooks.backlog_clear();
+    script_state_reset();
+    EXPECT_EQ(backlog_buffer()[backlog_size - 2], 5) << "the first reset keeps what start-up recorded";
+    script_state_reset();
     EXPECT_EQ(std::count(backlog_buffer().begin(), backlog_buffer().end(), 0), backlog_size);
+    main = current_thread;
 }
 
 // What a replay did, run by run: the texts the message step laid out and the events raised.

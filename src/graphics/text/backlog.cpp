@@ -21,7 +21,8 @@ int32_t size_before(int32_t e) {
 bool short_escape_at(int32_t o, char letter) {
     if (o < 0 || o + clear_entry_size > backlog_size) return false;
     const uint8_t* p = buffer.data() + o;
-    return p[0] == '\\' && p[1] == uint8_t(letter) && p[2] == 0 && size_before(o + clear_entry_size) == clear_entry_size;
+    return p[0] == '\\' && p[1] == uint8_t(letter) && p[2] == 0 &&
+           size_before(o + clear_entry_size) == clear_entry_size;
 }
 
 bool page_start_at(int32_t e) {
@@ -111,8 +112,10 @@ int32_t backlog_next_start(int32_t x) {
     for (int32_t f = e + backlog_entry_at(e).size; f < backlog_size;) {
         backlog_entry entry = backlog_entry_at(f);
         if (!entry.valid) break;
-        if (page_start_at(f)) e = f;
-        else if (shows_something(entry)) break;
+        if (page_start_at(f))
+            e = f;
+        else if (shows_something(entry))
+            break;
         f += entry.size;
     }
     return e;

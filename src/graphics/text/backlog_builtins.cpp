@@ -102,20 +102,18 @@ int replay_finish(const builtin_call& call, call_frame* caller) {
 // The escape of a replayed entry, by its letter.
 void replay_escape(std::string_view escape) {
     switch (escape[0]) {
-    case 'p':
-        console.page_escape_seen = 1;
-        run_text_escape("P", 0);
-        break;
-    case 'c':
-    case 'w':
-        break;
-    case 'v':
-        if (console.voice_log.count < voice_line_log_size) voice_line_log_add_voice(escape.size() > 2 ? escape.substr(2) : "");
-        if (!console.style.no_wait) run_text_escape(escape, 0);
-        break;
-    default:
-        run_text_escape(escape, 0);
-        break;
+        case 'p':
+            console.page_escape_seen = 1;
+            run_text_escape("P", 0);
+            break;
+        case 'c':
+        case 'w': break;
+        case 'v':
+            if (console.voice_log.count < voice_line_log_size)
+                voice_line_log_add_voice(escape.size() > 2 ? escape.substr(2) : "");
+            if (!console.style.no_wait) run_text_escape(escape, 0);
+            break;
+        default: run_text_escape(escape, 0); break;
     }
 }
 

@@ -56,8 +56,8 @@ struct console_record {
     std::string line_text;  // drawn since the last new line outside a quotation
     std::string page_text;  // drawn since the last clear
     voice_line_log_record voice_log;
-    int32_t male_voice;  // passed to the next voice start, then cleared
-    int32_t voice_skip;  // passed to the next voice start, then back to VOICESKIPDEF
+    int32_t male_voice;                                     // passed to the next voice start, then cleared
+    int32_t voice_skip;                                     // passed to the next voice start, then back to VOICESKIPDEF
     std::array<int32_t, advance_table_size> work_advances;  // the advances of the line being broken
 };
 

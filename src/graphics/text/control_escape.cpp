@@ -115,78 +115,63 @@ void run_text_escape(std::string_view escape, int from_script) {
 
     auto op = [&](int k) { return escape_hex_value(escape, k); };
     switch (escape[0]) {
-    case 'c':
-        s.colour = op(1);
-        s.shadow = op(2);
-        break;
-    case 'f':
-        set_font(escape);
-        break;
-    case 'g': {
-        std::vector<int32_t> args;
-        for (int k = 1; k <= 6; ++k)
-            if (op(k) != no_operand) args.push_back(op(k));
-        raise_ints(escape_event_script, args);
-        break;
-    }
-    case 'l':
-        s.cursor_x = op(1);
-        s.cursor_y = op(2);
-        break;
-    case 'n':
-        new_line(true);
-        break;
-    case 'N':
-        new_line(false);
-        break;
-    case 'o':
-        console.saved_style = s;
-        console.style_saved = 1;
-        s.cursor_x = int32_t(uint32_t(s.cursor_x) + uint32_t(op(1)));
-        s.cursor_y = int32_t(uint32_t(s.cursor_y) + uint32_t(op(2)));
-        break;
-    case 'r':
-        // Only a style that "o" saved comes back: without one the window keeps its own.
-        if (console.style_saved) {
-            s = console.saved_style;
-            s.glyph_cache_match = text_services.glyph_cache_match(s);
+        case 'c':
+            s.colour = op(1);
+            s.shadow = op(2);
+            break;
+        case 'f': set_font(escape); break;
+        case 'g': {
+            std::vector<int32_t> args;
+            for (int k = 1; k <= 6; ++k)
+                if (op(k) != no_operand) args.push_back(op(k));
+            raise_ints(escape_event_script, args);
+            break;
         }
-        console.style_saved = 0;
-        break;
-    case 'p':
-        end_page_settings(s);
-        text_escape_hooks.title_update();
-        raise_ints(escape_event_page, {});
-        break;
-    case 'P':
-        end_page_settings(s);
-        raise_ints(escape_event_replayed_page, {});
-        break;
-    case 's':
-        s.speed = op(1);
-        break;
-    case 't':
-        if (!s.no_wait && current_frame)
-            current_frame->wait_deadline = int32_t(uint32_t(get_frame_time()) + uint32_t(op(1)));
-        break;
-    case 'v': {
-        std::string file(tail_from(escape, 2));
-        int32_t n = int32_t(digit_value(escape, 1));
-        text_escape_hooks.voice_slot_play(file.c_str(), n, from_script, console.male_voice, console.voice_skip);
-        console.male_voice = 0;
-        console.voice_skip = env_voiceskipdef();
-        break;
-    }
-    case 'w':
-        clear_window();
-        break;
-    case 'x':
-        raise_text(escape_event_text, tail_from(escape, 1));
-        break;
-    case 'z':
-        s.no_wait = 1;
-        break;
-    default:
-        break;
+        case 'l':
+            s.cursor_x = op(1);
+            s.cursor_y = op(2);
+            break;
+        case 'n': new_line(true); break;
+        case 'N': new_line(false); break;
+        case 'o':
+            console.saved_style = s;
+            console.style_saved = 1;
+            s.cursor_x = int32_t(uint32_t(s.cursor_x) + uint32_t(op(1)));
+            s.cursor_y = int32_t(uint32_t(s.cursor_y) + uint32_t(op(2)));
+            break;
+        case 'r':
+            // Only a style that "o" saved comes back: without one the window keeps its own.
+            if (console.style_saved) {
+                s = console.saved_style;
+                s.glyph_cache_match = text_services.glyph_cache_match(s);
+            }
+            console.style_saved = 0;
+            break;
+        case 'p':
+            end_page_settings(s);
+            text_escape_hooks.title_update();
+            raise_ints(escape_event_page, {});
+            break;
+        case 'P':
+            end_page_settings(s);
+            raise_ints(escape_event_replayed_page, {});
+            break;
+        case 's': s.speed = op(1); break;
+        case 't':
+            if (!s.no_wait && current_frame)
+                current_frame->wait_deadline = int32_t(uint32_t(get_frame_time()) + uint32_t(op(1)));
+            break;
+        case 'v': {
+            std::string file(tail_from(escape, 2));
+            int32_t n = int32_t(digit_value(escape, 1));
+            text_escape_hooks.voice_slot_play(file.c_str(), n, from_script, console.male_voice, console.voice_skip);
+            console.male_voice = 0;
+            console.voice_skip = env_voiceskipdef();
+            break;
+        }
+        case 'w': clear_window(); break;
+        case 'x': raise_text(escape_event_text, tail_from(escape, 1)); break;
+        case 'z': s.no_wait = 1; break;
+        default: break;
     }
 }

@@ -18,12 +18,12 @@
 #include "core/hook_table.h"
 
 // The script events the escapes raise.
-constexpr uint32_t escape_event_new_line = 0x04AE36BD;  // n, N
-constexpr uint32_t escape_event_page = 0x20CE505D;      // p
+constexpr uint32_t escape_event_new_line = 0x04AE36BD;       // n, N
+constexpr uint32_t escape_event_page = 0x20CE505D;           // p
 constexpr uint32_t escape_event_replayed_page = 0x7EE67053;  // P
-constexpr uint32_t escape_event_clear = 0x93B38A0B;     // w
-constexpr uint32_t escape_event_script = 0xD3CA70E5;    // g: its operands that are not -99
-constexpr uint32_t escape_event_text = 0xEC771B85;      // x: its text
+constexpr uint32_t escape_event_clear = 0x93B38A0B;          // w
+constexpr uint32_t escape_event_script = 0xD3CA70E5;         // g: its operands that are not -99
+constexpr uint32_t escape_event_text = 0xEC771B85;           // x: its text
 
 // Numeric operand k (1 ... 6) of an escape.
 int32_t escape_hex_value(std::string_view escape, int k);

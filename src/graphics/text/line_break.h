@@ -7,9 +7,9 @@ struct text_style;
 
 // Line flags of a message step.
 enum : int {
-    line_quote_starts = 1,      // a quotation starts
-    line_quote_ends = 2,        // a quotation ends
-    line_round_brackets = 4,    // "（" and "『" open, "）" and "』" close a quotation too
+    line_quote_starts = 1,    // a quotation starts
+    line_quote_ends = 2,      // a quotation ends
+    line_round_brackets = 4,  // "（" and "『" open, "）" and "』" close a quotation too
 };
 
 // Takes the next line from pending (which loses it) into line_out. The line is what fits into the

@@ -8,17 +8,17 @@
 constexpr std::size_t text_face_size = 32;  // the face name's field, NUL included
 
 struct text_style {
-    char face[text_face_size];  // Shift-JIS, NUL-terminated, at most 31 bytes cut on a character boundary
-    int32_t proportional;       // nonzero asks for a proportional font
-    int32_t mincho;             // 1 when the face name holds "明朝": glyphs are struck twice
-    int32_t size;               // glyph height in pixels
-    int32_t width;              // width of a half-width character; a full-width one is twice this
-    int32_t pitch;              // distance between lines
-    int32_t colour;             // 0x00BBGGRR
-    int32_t shadow;             // colour in bits 0-23, style number in bits 24-30; -1 none
-    int32_t no_wait;            // nonzero while the rest of the text shows without waiting
-    int32_t speed;              // text speed for the script; -1 the default
-    uint32_t page;              // target page handle
+    char face[text_face_size];   // Shift-JIS, NUL-terminated, at most 31 bytes cut on a character boundary
+    int32_t proportional;        // nonzero asks for a proportional font
+    int32_t mincho;              // 1 when the face name holds "明朝": glyphs are struck twice
+    int32_t size;                // glyph height in pixels
+    int32_t width;               // width of a half-width character; a full-width one is twice this
+    int32_t pitch;               // distance between lines
+    int32_t colour;              // 0x00BBGGRR
+    int32_t shadow;              // colour in bits 0-23, style number in bits 24-30; -1 none
+    int32_t no_wait;             // nonzero while the rest of the text shows without waiting
+    int32_t speed;               // text speed for the script; -1 the default
+    uint32_t page;               // target page handle
     int32_t cursor_x, cursor_y;  // where the next line or glyph goes, in page pixels
     int32_t origin_x, origin_y;  // top left of the text area
     int32_t area_width, area_height;

@@ -24,8 +24,10 @@ std::vector<uint8_t> tail(std::size_t n) {
 std::vector<int32_t> record(std::initializer_list<std::string_view> entries) {
     std::vector<int32_t> sizes;
     for (std::string_view e : entries) {
-        if (e.starts_with('\\')) backlog_append_escape(e.substr(1));
-        else backlog_append(e);
+        if (e.starts_with('\\'))
+            backlog_append_escape(e.substr(1));
+        else
+            backlog_append(e);
         sizes.push_back(int32_t(e.size() + 3));
     }
     std::vector<int32_t> offsets(sizes.size());
@@ -220,8 +222,10 @@ protected:
 };
 
 TEST_F(backlog_replay, the_last_window_page_comes_back_through_the_message_step) {
-    std::vector<int32_t> at = record({"\\w", "古い", "\\p", "\\w", "\\c0x000000ff0xffffffff", "一行目", "\\n", "二行目", "\\p", "\\g0x00000001"
-            "0xffffff9d0xffffff9d0xffffff9d0xffffff9d0xffffff9d"});
+    std::vector<int32_t> at =
+        record({"\\w", "古い", "\\p", "\\w", "\\c0x000000ff0xffffffff", "一行目", "\\n", "二行目", "\\p",
+                "\\g0x00000001"
+                "0xffffff9d0xffffff9d0xffffff9d0xffffff9d0xffffff9d"});
     console.style.colour = 7;
     const backlog_bytes before = backlog_buffer();
     EXPECT_EQ(replay("backlog_replay", -1),

@@ -41,9 +41,9 @@ TEST_F(line_break, kinsoku_sets_match_whole_characters) {
 struct break_case {
     const char* why;
     const char* settings;
-    int area;      // the area's width (its height down the page)
-    int cursor;    // the cursor's distance from the origin along the line
-    int indent;    // the style's indent before
+    int area;    // the area's width (its height down the page)
+    int cursor;  // the cursor's distance from the origin along the line
+    int indent;  // the style's indent before
     int flags;
     std::string_view pending;
     const char* line;
@@ -59,14 +59,12 @@ const break_case break_cases[] = {
     {"a text that fits is one line", kt0, 100, 0, 0, 0, "あいう", "あいう", "", 0},
     {"half-width characters take their own width", kt0, 35, 0, 0, 0, "abcd", "abc", "d", 0},
     {"the line ends at the last character that fits", kt0, 60, 0, 0, 0, "あいうえお", "あいう", "えお", 0},
-    {"\"。\" may not start a line: the character before it moves with it", kt0, 60, 0, 0, 0, "あいう。", "あい",
-     "う。", 0},
-    {"type 0 keeps \"「\" and its character together by giving up", kt0, 60, 0, 0, 0, "あ「い。", "あ「い", "。",
+    {"\"。\" may not start a line: the character before it moves with it", kt0, 60, 0, 0, 0, "あいう。", "あい", "う。",
      0},
+    {"type 0 keeps \"「\" and its character together by giving up", kt0, 60, 0, 0, 0, "あ「い。", "あ「い", "。", 0},
     {"type 1 moves both of them", kt1, 60, 0, 0, 0, "あ「い。", "あ", "「い。", 0},
     {"but never all of the line", kt1, 40, 0, 0, 0, "「い。", "「い", "。", 0},
-    {"type 1 leaves a character that may not begin a line at the end", kt1, 60, 0, 0, 0, "あい。う", "あい。", "う",
-     0},
+    {"type 1 leaves a character that may not begin a line at the end", kt1, 60, 0, 0, 0, "あい。う", "あい。", "う", 0},
     {"type 2 breaks at the first permitted point within 40 pixels of the edge", kt2, 100, 0, 0, 0, "あいうえおか",
      "あいう", "えおか", 0},
     {"type 2 passes over a point where \"。\" would begin the line", kt2, 100, 0, 0, 0, "あいう。えお", "あいう。",

@@ -77,8 +77,7 @@ protected:
         for (const watched_event& w : watched) source += ".function $" + std::string(w.name) + "@GLOBAL\n    ret\n";
         source += "start:\n    ret\n";
         ASSERT_NE(load_script("events", source), nullptr);
-        for (const watched_event& w : watched)
-            event_add_last(w.key, crc32_str("$" + std::string(w.name) + "@GLOBAL"));
+        for (const watched_event& w : watched) event_add_last(w.key, crc32_str("$" + std::string(w.name) + "@GLOBAL"));
     }
     // The events raised since the last call, oldest first: the event's name and its arguments, first
     // argument first ("script 1 3"). The handler frames are taken off the main thread.
@@ -115,8 +114,12 @@ protected:
         uint32_t key;
     };
     static constexpr watched_event watched[] = {
-        {"new_line", escape_event_new_line}, {"page", escape_event_page},     {"replayed_page", escape_event_replayed_page},
-        {"clear", escape_event_clear},       {"script", escape_event_script}, {"text", escape_event_text},
+        {"new_line", escape_event_new_line},
+        {"page", escape_event_page},
+        {"replayed_page", escape_event_replayed_page},
+        {"clear", escape_event_clear},
+        {"script", escape_event_script},
+        {"text", escape_event_text},
     };
 
     temp_folder game;

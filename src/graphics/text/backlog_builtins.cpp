@@ -109,8 +109,7 @@ void replay_escape(std::string_view escape) {
         case 'c':
         case 'w': break;
         case 'v':
-            if (console.voice_log.count < voice_line_log_size)
-                voice_line_log_add_voice(escape.size() > 2 ? escape.substr(2) : "");
+            voice_line_log_add_voice(escape.size() > 2 ? escape.substr(2) : "");  // nothing past 20 entries
             if (!console.style.no_wait) run_text_escape(escape, 0);
             break;
         default: run_text_escape(escape, 0); break;

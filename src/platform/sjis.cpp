@@ -110,6 +110,13 @@ std::size_t sjis_find_last_char(std::string_view s, char c) {
     return found;
 }
 
+std::size_t sjis_find(std::string_view s, std::string_view needle) {
+    if (needle.empty()) return std::string_view::npos;
+    for (std::size_t i = 0; i < s.size(); i += sjis_char_len(s, i))
+        if (s.compare(i, needle.size(), needle) == 0) return i;
+    return std::string_view::npos;
+}
+
 std::string_view sjis_cut(std::string_view s, std::size_t max_bytes) {
     if (s.size() <= max_bytes) return s;
     std::size_t i = 0;

@@ -40,6 +40,10 @@ bool sjis_iequal(std::string_view a, std::string_view b);
 // matches. sjis_find_last_of: the last one.
 std::size_t sjis_find_char(std::string_view s, char c, std::size_t from = 0);
 std::size_t sjis_find_last_char(std::string_view s, char c);
+// Offset of the first occurrence of needle that starts on a character boundary of s, or npos: the
+// trail byte of one character and the lead byte of the next never form a match. An empty needle is
+// found nowhere.
+std::size_t sjis_find(std::string_view s, std::string_view needle);
 
 // The longest prefix of s of at most max_bytes bytes that ends on a character boundary.
 std::string_view sjis_cut(std::string_view s, std::size_t max_bytes);

@@ -15,6 +15,16 @@ TEST(sjis, trail_bytes_are_never_single_characters) {
     EXPECT_EQ(sjis_find_char("ア", 'A'), std::string::npos);
 }
 
+// "ポ" is 0x83 0x7C (trail "|") and "ー" 0x81 0x5B (trail "[").
+TEST(sjis, find_matches_only_on_character_boundaries) {
+    EXPECT_EQ(sjis_find("ポ|", "|"), 2u);
+    EXPECT_EQ(sjis_find("ポ", "|"), std::string::npos);
+    EXPECT_EQ(sjis_find("ー[", "["), 2u);
+    EXPECT_EQ(sjis_find("ア「", "「"), 2u);
+    EXPECT_EQ(sjis_find("\x83\x81\x75", "「"), std::string::npos);  // "\x83\x81" is one character
+    EXPECT_EQ(sjis_find("abc", ""), std::string::npos);
+}
+
 TEST(sjis, case_folding_leaves_double_byte_characters_alone) {
     EXPECT_EQ(sjis_lower("ABCアZ"), "abcアz");
     EXPECT_EQ(sjis_upper("abcア"), "ABCア");

@@ -227,7 +227,7 @@ void call_frame_push(thread* t) {
     call_frame& f = t->frames[t->depth + 1];
     // Field by field: every script call pushes a frame, and zeroing the record as a whole compiles to
     // a slow string instruction. A field added to call_frame must be added here.
-    static_assert(sizeof(call_frame) == 88);
+    static_assert(sizeof(call_frame) == 96);
     f.ip = below.ip;
     f.base = below.sp;
     f.sp = below.sp;
@@ -241,6 +241,7 @@ void call_frame_push(thread* t) {
     f.marks = nullptr;
     f.wait_deadline = 0;
     f.wait_frame_count = 0;
+    f.backlog_cursor = 0;
     ++t->depth;
     if (t == current_thread) thread_sync_current_frame();
 }

@@ -33,6 +33,7 @@ struct call_frame {
     read_mark_record* marks;
     int32_t wait_deadline;    // script-clock time at which a wait ends; 0 none; -1 without end
     uint32_t wait_frame_count;  // drawn-frame counter when a frame wait began
+    int32_t backlog_cursor;     // the backlog replay running in this frame: its next offset; 0 none
 };
 
 // The per-thread state of later subsystems, owned and freed by them through thread_extension_hooks.

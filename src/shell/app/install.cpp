@@ -2,6 +2,7 @@
 
 #include "core/core_install.h"
 #include "graphics/graphics_install.h"
+#include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
@@ -9,7 +10,8 @@
 void subsystems_install() {
     core_install();
     graphics_install();
-    // The text engine (glyph caches, message engine, text built-ins), sound, movies, input, the
+    text_install();
+    // The rest of the text engine (glyph caches, message engine, text built-ins), sound, movies, input, the
     // shell's own window handler and requests, save data, dialogs and the development aids install
     // here, in that order, as each is built.
     mahjong_install();

@@ -21,6 +21,7 @@
 #include "core/vm/thread.h"
 #include "graphics/display/screen_present.h"
 #include "graphics/display/window_geometry.h"
+#include "graphics/text/control_escape.h"
 #include "shell/app/install.h"
 #include "shell/app/startup.h"
 #include "tests/support/temp_folder.h"
@@ -63,6 +64,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(message_box_hooks),
         HOOK_TABLE(presentation_hooks),
         HOOK_TABLE(window_geometry_hooks),
+        HOOK_TABLE(text_escape_hooks),
     };
 }
 
@@ -106,10 +108,10 @@ constexpr waiting_member waiting[] = {
     {"text_hooks.control_escape", "text"},
     {"thread_extension_hooks.free_text_styles", "text"},
     {"main_loop_hooks.text_reset", "text"},
-    {"main_loop_hooks.backlog_clear", "text"},
 
     {"main_loop_hooks.audio_reset", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},
+    {"text_escape_hooks.voice_slot_play", "sound"},
 
     {"main_loop_hooks.movie_close", "movie"},
     {"presentation_hooks.movie_window_validate", "movie"},
@@ -154,6 +156,9 @@ constexpr waiting_member waiting[] = {
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
     {"line_hooks.debugger_line", "devtools"},
+    {"text_escape_hooks.title_update", "devtools"},
+    {"text_escape_hooks.trace_append", "devtools"},
+    {"text_escape_hooks.trace_restart", "devtools"},
     {"report_error_services.editor_open_at_line", "devtools"},
 };
 

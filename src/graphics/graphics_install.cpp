@@ -7,6 +7,7 @@
 #include "graphics/display/screen_present.h"
 #include "graphics/display/script_pages.h"
 #include "graphics/display/window_geometry.h"
+#include "graphics/page/draw_builtins.h"
 #include "graphics/sprite/sprite.h"
 #include "graphics/sprite/sprite_builtins.h"
 
@@ -32,4 +33,5 @@ void graphics_install() {
     message_box_hooks.before_dialog = fullscreen_leave_before_dialog;
 
     sprite_builtins_register();
+    draw_builtins_register();
 }

@@ -1,5 +1,5 @@
-# The script machine. The three targets link one instrumented build of the engine core, the platform
-# layer with its headless backend and the assembler; the interpreter is built with its step bound, so
+# The script machine. The three targets link one instrumented build of the engine core, the graphics
+# library (for the drawing built-ins), the platform layer with its headless backend and the assembler; the interpreter is built with its step bound, so
 # that a run of random code always ends. Included from this folder's CMakeLists.txt.
 function(fuzz_sources_of target out)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -16,19 +16,20 @@ function(fuzz_sources_of target out)
 endfunction()
 
 fuzz_sources_of(core core_sources)
+fuzz_sources_of(graphics graphics_sources)
 fuzz_sources_of(platform platform_sources)
 fuzz_sources_of(platform_headless headless_sources)
-add_library(fuzz_script_core STATIC ${core_sources} ${platform_sources} ${headless_sources}
+add_library(fuzz_script_core STATIC ${core_sources} ${graphics_sources} ${platform_sources} ${headless_sources}
   ${CMAKE_SOURCE_DIR}/tools/bvo_assembler.cpp)
 target_include_directories(fuzz_script_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(fuzz_script_core PUBLIC BRIVEL_VM_STEP_LIMIT=1)
 target_compile_options(fuzz_script_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined
   -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 # What the libraries themselves link, less the libraries built here.
-foreach(target core platform platform_headless)
+foreach(target core graphics platform platform_headless)
   get_target_property(links ${target} LINK_LIBRARIES)
   foreach(link ${links})
-    if(NOT link MATCHES "^(core|platform|platform_headless)$")
+    if(NOT link MATCHES "^(core|graphics|platform|platform_headless)$")
       target_link_libraries(fuzz_script_core PUBLIC ${link})
     endif()
   endforeach()

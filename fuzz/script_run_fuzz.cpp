@@ -1,7 +1,7 @@
 // Turns arbitrary bytes into a script in the assembler's text form, mostly well-formed instructions
 // of every opcode with operands drawn from the input (jumps to instructions of the script, calls of
-// its own functions, a few variable names, the built-ins of the target's own, the event built-ins and
-// every general and system built-in) and now and then a raw byte, then runs it on the headless
+// its own functions, a few variable names, the built-ins of the target's own, the event built-ins,
+// every general and system built-in and the drawing built-ins) and now and then a raw byte, then runs it on the headless
 // machine: a main thread at the entry and a second thread, for a few passes of the main loop with a
 // bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer, and a
 // run that ends on its own leaves no string or array alive; a path that ends the program (a report
@@ -10,6 +10,11 @@
 // The built-ins reach only a folder of the target's own: the data sets, the save folder (debug log,
 // read marks) and the registry store lie in a fresh temporary folder, the text save dialog chooses
 // no file, and the headless backend only records what goes to the desktop's opener.
+//
+// The drawing built-ins find live pages through fz_page, which pushes one of a few pages made afresh
+// for each run (32-bit with and without an alfapage, 8-bit, and small ones), and 256-element tables
+// through fz_table; every other handle, rect, size and float comes from the input, so that a read or
+// write outside a page shows under the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +42,9 @@
 #include "core/vm/value.h"
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
+#include "graphics/page/draw_builtins.h"
+#include "graphics/page/page.h"
+#include "graphics/sprite/sprite.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_store.h"
 #include "tools/bvo_assembler.h"
@@ -74,8 +82,39 @@ int fz_tidy(const builtin_call& call) {
     if (!call.discard) vm_push_int(0);
     return 0;
 }
-constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push), builtin("fz_nothing", fz_nothing),
-                                           builtin("fz_wait", fz_wait), builtin("fz_tidy", fz_tidy, true)};
+// The pages of the run, made before it starts.
+std::vector<uint32_t> run_pages;
+void make_run_pages() {
+    run_pages.clear();
+    auto add = [](page* p) {
+        if (p) run_pages.push_back(p->id);
+        return p;
+    };
+    page* with_alfa = add(page_create32_clear(40, 30, 0));
+    if (page* alfa = add(page_create8_clear(40, 30, 0))) with_alfa->alfapage = alfa->id;
+    add(page_create32_clear(17, 9, 0));
+    add(page_create8_clear(13, 31, 0));
+    add(page_create32_clear(1, 1, 0));
+    page* small8 = add(page_create8_clear(5, 3, 0));
+    if (page* alfa = add(page_create8_clear(5, 3, 0))) small8->alfapage = alfa->id;
+}
+// Pushes page (argument count) of the run's pages.
+int fz_page(const builtin_call& call) {
+    vm_push_int(int32_t(run_pages[std::size_t(call.argc) % run_pages.size()]));
+    return 0;
+}
+// Pushes a new int array of 256 elements, the argument count deciding their values.
+int fz_table(const builtin_call& call) {
+    value_slot s{};
+    slot_set_object(s, type_int_array, array_create(type_int_array, 1, 1, 256));
+    if (array_object* a = slot_array(s))
+        for (uint32_t i = 0; i < 256; ++i) array_elements(a)[i] = i * 0x01010101u * uint32_t(call.argc + 1) - 300;
+    vm_push_value(s);
+    return 0;
+}
+constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push),   builtin("fz_nothing", fz_nothing),
+                                           builtin("fz_wait", fz_wait),   builtin("fz_tidy", fz_tidy, true),
+                                           builtin("fz_page", fz_page),   builtin("fz_table", fz_table)};
 // The ids a builtin operand chooses from: the target's own and every table registered.
 std::vector<uint32_t> builtin_ids;
 std::string work_folder;
@@ -154,7 +193,8 @@ std::string make_script(input& in) {
             uint8_t k = in.byte();
             uint32_t id = k < 0xF0 ? builtin_ids[(k | uint32_t(in.byte()) << 8) % builtin_ids.size()] : in.u32();
             s += " #" + std::to_string(id);
-            s += " " + std::to_string(in.byte() % 4);
+            // Up to 15 arguments: the drawing built-ins take as many as 13.
+            s += " " + std::to_string(in.byte() % 16);
             break;
         }
         case operand_layout::table:
@@ -184,6 +224,8 @@ void clean() {
     thread_ids_reset();
     text_files_close_all();
     vfs_clear();
+    sprite_state_clear();
+    page_free_all();
     std::remove((work_folder + "/debugout.log").c_str());
 }
 
@@ -209,12 +251,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     builtin_register_table(event_builtins());
     core_general_builtins_register();
     core_system_builtins_register();
+    draw_builtins_register();
     for (std::span<const builtin_entry> table :
          {std::span<const builtin_entry>(fuzz_builtins), event_builtins(), string_builtins(), number_builtins(),
           array_builtins(), variable_builtins(), state_builtins(), box_builtins(), text_file_builtins(),
           clipboard_builtins(), desktop_builtins(), registry_builtins(), shell_builtins(), system_builtins(),
-          skip_builtins(), read_mark_builtins()})
+          skip_builtins(), read_mark_builtins(), draw_builtins()})
         for (const builtin_entry& b : table) builtin_ids.push_back(b.id);
+    // The drawing built-ins and the makers of their pages and tables come up more often.
+    for (int k = 0; k < 4; ++k) {
+        for (const builtin_entry& b : draw_builtins()) builtin_ids.push_back(b.id);
+        for (int j = 4; j < 6; ++j) builtin_ids.push_back(fuzz_builtins[j].id);
+    }
     return 0;
 }
 
@@ -231,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    make_run_pages();
     bool exited = false;
     try {
         script_object* o = script_object_load_bytes("fuzz", a.file);

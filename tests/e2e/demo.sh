@@ -2,7 +2,8 @@
 # Plays the demo headless and checks what it logged: the window title first, the greeting box that
 # the start event's handler shows, and the debug-log entry of the hello script with its call chain.
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
-# blue 128) at 120, 80 and waits until the program is ended: the run ends at the clock limit with
+# blue 128) at 120, 80, a copy drawn through sepia, mosaic and an overlay fill at 120, 200, and waits
+# until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
 . "$(dirname "$0")/game_run.sh"
 rm -f debugout.log
@@ -26,3 +27,5 @@ diff expected.txt log.txt || fail "the debug log differs"
 [ -s shot.png ] || fail "no screenshot"
 "$here/png_check.py" shot.png - 120,80=0,0,128 220,130=128,128,128 319,179=255,255,128 119,80=0,0,0 \
     120,79=0,0,0 320,179=0,0,0 319,180=0,0,0 || fail "the screenshot does not show the picture"
+# The effects: sepia of (0, 0, 128) at the copy's corner, the overlay of (240, 128, 32) on its right.
+"$here/png_check.py" shot.png - 120,200=31,44,72 253,200=245,0,33 319,299=255,255,33 || fail "the effects differ"

@@ -2,8 +2,9 @@
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
-; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen and
-; waits until the program is ended.
+; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen, calls
+; the effects scene, which shows the picture drawn through colour effects at 120, 200, and waits
+; until the program is ended.
 .lines 40
 .entry main
 
@@ -41,6 +42,9 @@ main:
     load int local 0
     builtin_pop sprite_move 3
     line 32
+    pushs "effects"
+    builtin_pop call 1
+    line 34
     push -1
     builtin_pop wait 1
     ret

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "min_time_reporter.h"
+#include "bench_pages.h"
 #include "core/files/crc.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/thread.h"
@@ -21,17 +21,11 @@
 #include "core/vm/value_stack.h"
 #include "graphics/page/draw_builtins.h"
 #include "graphics/page/page.h"
+#include "pixman_ratios.h"
 
 namespace {
 
 constexpr int32_t frame_w = 1280, frame_h = 720;
-
-void fill_random(page& p, uint32_t seed) {
-    std::mt19937 rng(seed);
-    const int32_t row_bytes = p.width * page_pixel_bytes(p);
-    for (int32_t y = 0; y < p.height; ++y)
-        for (int32_t x = 0; x < row_bytes; ++x) page_row(p, y)[x] = uint8_t(rng());
-}
 
 // The machine the built-ins run on and the pages they draw on, made once.
 struct scene {
@@ -88,7 +82,9 @@ void run(uint32_t id, const std::vector<arg>& args) {
     vm_pop();
 }
 
-void set_bytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * int64_t(frame_w) * frame_h * 4); }
+void set_bytes(benchmark::State& state) {
+    state.SetBytesProcessed(state.iterations() * int64_t(frame_w) * frame_h * 4);
+}
 
 void ours(benchmark::State& state, const std::string& name, const std::vector<arg>& args) {
     start();
@@ -100,21 +96,18 @@ void ours(benchmark::State& state, const std::string& name, const std::vector<ar
     set_bytes(state);
 }
 
-pixman_image_t* wrap(page& p, pixman_format_code_t format) {
-    return pixman_image_create_bits(format, p.width, p.height, reinterpret_cast<uint32_t*>(p.pixels.get()), p.stride);
-}
-
 enum class mask_kind { none, solid_half, alfa };
 
 // pixman composites source onto the destination; source nullptr: a solid of the given colour.
 void peer(benchmark::State& state, pixman_op_t op, bool masked_source, const pixman_color_t* solid, mask_kind kind) {
     scene& s = start();
-    pixman_image_t* src = solid ? pixman_image_create_solid_fill(solid)
-                                : wrap(masked_source ? *s.masked : *s.source, PIXMAN_x8r8g8b8);
+    pixman_image_t* src =
+        solid ? pixman_image_create_solid_fill(solid) : wrap(masked_source ? *s.masked : *s.source, PIXMAN_x8r8g8b8);
     pixman_image_t* dst = wrap(*s.destination, PIXMAN_a8r8g8b8);
     std::vector<uint8_t> opacity(size_t(s.alfa->stride) * size_t(frame_h));
     for (int32_t y = 0; y < frame_h; ++y)
-        for (int32_t x = 0; x < frame_w; ++x) opacity[size_t(y * s.alfa->stride + x)] = uint8_t(255 - page_row(*s.alfa, y)[x]);
+        for (int32_t x = 0; x < frame_w; ++x)
+            opacity[size_t(y * s.alfa->stride + x)] = uint8_t(255 - page_row(*s.alfa, y)[x]);
     pixman_image_t* alfa_mask = pixman_image_create_bits(PIXMAN_a8, frame_w, frame_h,
                                                          reinterpret_cast<uint32_t*>(opacity.data()), s.alfa->stride);
     const pixman_color_t half{0, 0, 0, 0x7F7F};
@@ -141,24 +134,6 @@ void peer_fill(benchmark::State& state) {
     set_bytes(state);
 }
 
-// Ours against pixman, pair by pair; the pairs without a peer print their time alone.
-class ratio_reporter : public min_time_reporter {
-public:
-    void print_ratios() const {
-        std::printf("\n%-24s %12s %12s %8s\n", "ours / pixman (us)", "ours", "pixman", "ratio");
-        for (const auto& [name, time] : times()) {
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos || name.compare(slash + 1, 4, "ours") != 0) continue;
-            const std::string group = name.substr(0, slash);
-            auto other = times().find(group + "/pixman/real_time");
-            if (other == times().end())
-                std::printf("%-24s %12.1f %12s %8s\n", group.c_str(), time, "-", "-");
-            else
-                std::printf("%-24s %12.1f %12.1f %8.2f\n", group.c_str(), time, other->second, time / other->second);
-        }
-    }
-};
-
 void add(const std::string& name, auto fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -174,27 +149,32 @@ int main(int argc, char** argv) {
 
     add("copy/ours", [=](S& st) { ours(st, "grp_copy", {{src}, {0}, {0}, {w}, {h}, {dst}}); });
     add("copy/pixman", [](S& st) { peer(st, PIXMAN_OP_SRC, false, nullptr, mask_kind::none); });
-    add("level_blend/ours", [=](S& st) { ours(st, "grp_extcopy", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {128}}); });
+    add("level_blend/ours", [=](S& st) {
+        ours(st, "grp_extcopy", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {128}});
+    });
     add("level_blend/pixman", [](S& st) { peer(st, PIXMAN_OP_OVER, false, nullptr, mask_kind::solid_half); });
     add("alpha_copy/ours", [=](S& st) { ours(st, "grp_extcopy", {{masked}, {0}, {0}, {w}, {h}, {dst}}); });
     add("alpha_copy/pixman", [](S& st) { peer(st, PIXMAN_OP_OVER, true, nullptr, mask_kind::alfa); });
     add("fill/ours", [=](S& st) { ours(st, "grp_boxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}}); });
     add("fill/pixman", [](S& st) { peer_fill(st); });
-    add("weighted_fill/ours", [=](S& st) { ours(st, "grp_extboxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}, {127}}); });
+    add("weighted_fill/ours", [=](S& st) {
+        ours(st, "grp_extboxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}, {127}});
+    });
     add("weighted_fill/pixman", [=](S& st) { peer(st, PIXMAN_OP_OVER, false, &colour, mask_kind::solid_half); });
     add("multiply_fill/ours", [=](S& st) { ours(st, "grp_mulboxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}}); });
     add("multiply_fill/pixman", [=](S& st) { peer(st, PIXMAN_OP_MULTIPLY, false, &colour, mask_kind::none); });
     add("reverse/ours", [=](S& st) { ours(st, "grp_reverse", {{dst}, {0}, {0}, {w}, {h}}); });
     add("reverse/pixman", [=](S& st) { peer(st, PIXMAN_OP_DIFFERENCE, false, &white, mask_kind::none); });
-    add("table_alpha/ours",
-        [=](S& st) { ours(st, "grp_alfa_tabled_copy", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {base}, table_arg}); });
+    add("table_alpha/ours", [=](S& st) {
+        ours(st, "grp_alfa_tabled_copy", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {base}, table_arg});
+    });
     add("table_alpha/pixman", [](S& st) { peer(st, PIXMAN_OP_OVER, false, nullptr, mask_kind::alfa); });
     add("sepia/ours", [=](S& st) { ours(st, "grp_sepia", {{dst}, {0}, {0}, {w}, {h}, {0x102040}, {0xE0F0FF}}); });
     add("mosaic_8/ours", [=](S& st) { ours(st, "make_mosaic", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {8}}); });
     add("mosaic_32/ours", [=](S& st) { ours(st, "make_mosaic", {{src}, {0}, {0}, {w}, {h}, {dst}, {0}, {0}, {32}}); });
 
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    pixman_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();

@@ -43,6 +43,12 @@ page_rect rect_args(const builtin_call& call, int k) {
     return {arg_int(call, k), arg_int(call, k + 1), arg_int(call, k + 2), arg_int(call, k + 3)};
 }
 
+// Reports the text when the check failed; whether it failed.
+bool refused(bool failed, const char* text) {
+    if (failed) report_error("%s", text);
+    return failed;
+}
+
 uint8_t clamp_byte(int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
 
 // The first 256 elements of an int array argument, or nullptr (anything but an int array of at
@@ -107,10 +113,9 @@ int grp_extcopy(const builtin_call& call) {
     if (!read_copy(call, "grp_extcopy", c)) return result();
     const int32_t level = call.argc >= 9 ? std::clamp(arg_int(call, 9), 0, 255) : 0;
     const page* source_alfa = page_alfapage(*c.source);
-    if (c.destination->bits == 8 && (c.source->bits != 8 || source_alfa)) {
-        report_error("grp_extcopy : 転送先に8ビットは指定できません");
+    if (refused(c.destination->bits == 8 && (c.source->bits != 8 || source_alfa),
+                "grp_extcopy : 転送先に8ビットは指定できません"))
         return result();
-    }
     if (!clip(c)) return result();
     if (source_alfa)
         page_alpha_copy(*c.source, c.source_rect, *c.destination, c.destination_rect, level);
@@ -123,14 +128,8 @@ int grp_extcopy(const builtin_call& call) {
 int grp_swap(const builtin_call& call) {
     copy_call c;
     if (!read_copy(call, "grp_swap", c)) return result();
-    if (c.source->bits != 8 && c.destination->bits == 8) {
-        report_error("grp_swap : 32Bit->8Bitのコピーです");
-        return result();
-    }
-    if (c.source->bits == 8 && c.destination->bits != 8) {
-        report_error("grp_swap : 8Bit->32Bitのコピーです");
-        return result();
-    }
+    if (refused(c.source->bits != 8 && c.destination->bits == 8, "grp_swap : 32Bit->8Bitのコピーです")) return result();
+    if (refused(c.source->bits == 8 && c.destination->bits != 8, "grp_swap : 8Bit->32Bitのコピーです")) return result();
     if (!clip(c)) return result();
     page_swap(*c.source, c.source_rect, *c.destination, c.destination_rect);
     page* source_alfa = page_alfapage(*c.source);
@@ -199,23 +198,12 @@ int grp_alfa_tabled_copy(const builtin_call& call) {
     copy_call c;
     if (!read_copy(call, "grp_alfa_tabled_copy", c)) return result();
     const page* base = page_find(handle_arg(call, 9));
-    if (!base) {
-        report_error("grp_alfa_tabled_copy : αのベースページが存在しません");
+    if (refused(!base, "grp_alfa_tabled_copy : αのベースページが存在しません")) return result();
+    if (refused(base->bits != 8, "grp_alfa_tabled_copy : αのページが８ビットでは有りません")) return result();
+    if (refused(c.source->bits != 8 && c.destination->bits == 8, "grp_alfa_tabled_copy : 24Bit->8Bitのコピーです"))
         return result();
-    }
-    if (base->bits != 8) {
-        report_error("grp_alfa_tabled_copy : αのページが８ビットでは有りません");
-        return result();
-    }
-    if (c.source->bits != 8 && c.destination->bits == 8) {
-        report_error("grp_alfa_tabled_copy : 24Bit->8Bitのコピーです");
-        return result();
-    }
     const uint32_t* elements = table_arg(call, 10);
-    if (!elements) {
-        report_error("grp_alfa_tabled_copy : 配列の要素が不足しています。");
-        return result();
-    }
+    if (refused(!elements, "grp_alfa_tabled_copy : 配列の要素が不足しています。")) return result();
     const std::array<uint8_t, table_entries> table = byte_table(elements);
     c.source_rect.w = int32_t(std::min<int64_t>(c.source_rect.w, int64_t(base->width) - c.source_rect.x));
     c.source_rect.h = int32_t(std::min<int64_t>(c.source_rect.h, int64_t(base->height) - c.source_rect.y));
@@ -245,33 +233,16 @@ int grp_alfa_tabled_copy(const builtin_call& call) {
 // operation.
 int fuchidori_copy(const builtin_call& call) {
     page* source = page_find(handle_arg(call, 1));
-    if (!source) {
-        report_error("fuchidori_copy : 転送元ページが存在しません");
-        return result();
-    }
+    if (refused(!source, "fuchidori_copy : 転送元ページが存在しません")) return result();
     page* destination = page_find(handle_arg(call, 2));
-    if (!destination) {
-        report_error("fuchidori_copy : 転送先ページが存在しません");
-        return result();
-    }
+    if (refused(!destination, "fuchidori_copy : 転送先ページが存在しません")) return result();
     const page* index = page_find(handle_arg(call, 3));
-    if (!index) {
-        report_error("fuchidori_copy : αテーブルページが存在しません");
+    if (refused(!index, "fuchidori_copy : αテーブルページが存在しません")) return result();
+    if (refused(index->bits != 8, "fuchidori_copy : αテーブルページが８ビットでは有りません")) return result();
+    if (refused(source->bits != 32 || destination->bits != 32, "fuchidori_copy : 8bitには対応していません"))
         return result();
-    }
-    if (index->bits != 8) {
-        report_error("fuchidori_copy : αテーブルページが８ビットでは有りません");
-        return result();
-    }
-    if (source->bits != 32 || destination->bits != 32) {
-        report_error("fuchidori_copy : 8bitには対応していません");
-        return result();
-    }
     const uint32_t* elements = table_arg(call, 6);
-    if (!elements) {
-        report_error("fuchidori_copy : 配列の要素が不足しています。");
-        return result();
-    }
+    if (refused(!elements, "fuchidori_copy : 配列の要素が不足しています。")) return result();
     std::array<uint8_t, 4 * table_entries> table;
     for (uint32_t i = 0; i < table_entries; ++i)
         for (uint32_t b = 0; b < 4; ++b) table[4 * i + b] = uint8_t(elements[i] >> (8 * b));
@@ -285,28 +256,13 @@ int fuchidori_copy(const builtin_call& call) {
 
 int make_alfa_table(const builtin_call& call) {
     const page* source = page_find(handle_arg(call, 1));
-    if (!source) {
-        report_error("make_alfa_table : 転送元ページが存在しません");
-        return result();
-    }
+    if (refused(!source, "make_alfa_table : 転送元ページが存在しません")) return result();
     page* destination = page_find(handle_arg(call, 2));
-    if (!destination) {
-        report_error("make_alfa_table : 転送先ページが存在しません");
-        return result();
-    }
-    if (source->bits != 8) {
-        report_error("make_alfa_table : 転送元αのページが８ビットでは有りません");
-        return result();
-    }
-    if (destination->bits != 8) {
-        report_error("make_alfa_table : 転送先αのページが８ビットでは有りません");
-        return result();
-    }
+    if (refused(!destination, "make_alfa_table : 転送先ページが存在しません")) return result();
+    if (refused(source->bits != 8, "make_alfa_table : 転送元αのページが８ビットでは有りません")) return result();
+    if (refused(destination->bits != 8, "make_alfa_table : 転送先αのページが８ビットでは有りません")) return result();
     const uint32_t* elements = table_arg(call, 3);
-    if (!elements) {
-        report_error("make_alfa_table : 配列の要素が不足しています。");
-        return result();
-    }
+    if (refused(!elements, "make_alfa_table : 配列の要素が不足しています。")) return result();
     page_map(*source, *destination, byte_table(elements));
     page_invalidate(destination, {0, 0, destination->width, destination->height});
     return result();
@@ -321,10 +277,8 @@ int make_mosaic(const builtin_call& call) {
     if (!read_copy(call, "make_mosaic", c)) return result();
     c.source_rect.w = std::max(c.source_rect.w, 1);
     c.source_rect.h = std::max(c.source_rect.h, 1);
-    if (c.source->bits != 32 || c.destination->bits != 32) {
-        report_error("make_mosaic : 8Bitには対応していません");
+    if (refused(c.source->bits != 32 || c.destination->bits != 32, "make_mosaic : 8Bitには対応していません"))
         return result();
-    }
     if (!clip(c)) return result();
     const int64_t size = std::max(arg_int(call, 9), 1);
     const page_rect sr = c.source_rect, dr = c.destination_rect;
@@ -337,8 +291,8 @@ int make_mosaic(const builtin_call& call) {
     if (c.source == c.destination && (sr.x != dr.x || sr.y != dr.y)) {
         snapshot.resize(size_t(sr.w) * size_t(sr.h) * 4);
         for (int32_t y = 0; y < sr.h; ++y)
-            std::memcpy(snapshot.data() + size_t(y) * size_t(sr.w) * 4, page_row(*c.source, sr.y + y) + 4 * int64_t(sr.x),
-                        size_t(sr.w) * 4);
+            std::memcpy(snapshot.data() + size_t(y) * size_t(sr.w) * 4,
+                        page_row(*c.source, sr.y + y) + 4 * int64_t(sr.x), size_t(sr.w) * 4);
         source_base = snapshot.data();
         source_pitch = std::ptrdiff_t(sr.w) * 4;
     }

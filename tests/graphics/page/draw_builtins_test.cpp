@@ -135,10 +135,18 @@ TEST_F(draw_builtins, FailuresReportTheirTextInOrderAndDrawNothing) {
         {"grp_modify_copy",
          {a, 0, 0, 5, 5, none, 0, 0, 9, 9, 0.0f, 1.0f, 1.0f},
          "grp_modify_copy : 転送先ページが存在しません"},
-        {"grp_alfa_tabled_copy", {none, 0, 0, 5, 5, none, 0, 0, none, 0}, "grp_alfa_tabled_copy : 転送元ページが存在しません"},
-        {"grp_alfa_tabled_copy", {a, 0, 0, 5, 5, none, 0, 0, none, 0}, "grp_alfa_tabled_copy : 転送先ページが存在しません"},
-        {"grp_alfa_tabled_copy", {a, 0, 0, 5, 5, f, 0, 0, none, 0}, "grp_alfa_tabled_copy : αのベースページが存在しません"},
-        {"grp_alfa_tabled_copy", {a, 0, 0, 5, 5, f, 0, 0, b, 0}, "grp_alfa_tabled_copy : αのページが８ビットでは有りません"},
+        {"grp_alfa_tabled_copy",
+         {none, 0, 0, 5, 5, none, 0, 0, none, 0},
+         "grp_alfa_tabled_copy : 転送元ページが存在しません"},
+        {"grp_alfa_tabled_copy",
+         {a, 0, 0, 5, 5, none, 0, 0, none, 0},
+         "grp_alfa_tabled_copy : 転送先ページが存在しません"},
+        {"grp_alfa_tabled_copy",
+         {a, 0, 0, 5, 5, f, 0, 0, none, 0},
+         "grp_alfa_tabled_copy : αのベースページが存在しません"},
+        {"grp_alfa_tabled_copy",
+         {a, 0, 0, 5, 5, f, 0, 0, b, 0},
+         "grp_alfa_tabled_copy : αのページが８ビットでは有りません"},
         {"grp_alfa_tabled_copy", {a, 0, 0, 5, 5, f, 0, 0, e, 0}, "grp_alfa_tabled_copy : 24Bit->8Bitのコピーです"},
         {"grp_alfa_tabled_copy",
          {a, 0, 0, 5, 5, b, 0, 0, e, short_table()},
@@ -189,7 +197,8 @@ TEST_F(draw_builtins, TheColourEffectsFollowTheirFormulas) {
     // Every channel value against colour components that include the edges of each formula.
     page& p = *page_create32(256, 1, 0);
     auto reset = [&] {
-        for (int x = 0; x < 256; ++x) set_pixel32(p, x, 0, uint32_t(x) | uint32_t(255 - x) << 8 | uint32_t(x ^ 0x5A) << 16 | 0x77000000u);
+        for (int x = 0; x < 256; ++x)
+            set_pixel32(p, x, 0, uint32_t(x) | uint32_t(255 - x) << 8 | uint32_t(x ^ 0x5A) << 16 | 0x77000000u);
     };
     auto overlay = [](int v, int k) { return v < 128 ? 2 * v * k / 255 : 2 * (v + k - v * k / 255) - 255; };
     auto sepia = [](int blue, int green, int red, int dark, int light, int b) {
@@ -205,15 +214,21 @@ TEST_F(draw_builtins, TheColourEffectsFollowTheirFormulas) {
             std::vector<arg> args;
             std::function<int(const uint8_t* old, int b)> expect;
         } effects[] = {
-            {"grp_mulboxfill", {p.id, 0, 0, 256, 1, colour}, [&](const uint8_t* o, int b) { return o[b] * (k[b] + 1) >> 8; }},
-            {"grp_overlay_boxfill", {p.id, 0, 0, 256, 1, colour}, [&](const uint8_t* o, int b) { return overlay(o[b], k[b]); }},
+            {"grp_mulboxfill",
+             {p.id, 0, 0, 256, 1, colour},
+             [&](const uint8_t* o, int b) { return o[b] * (k[b] + 1) >> 8; }},
+            {"grp_overlay_boxfill",
+             {p.id, 0, 0, 256, 1, colour},
+             [&](const uint8_t* o, int b) { return overlay(o[b], k[b]); }},
             {"grp_reverse", {p.id, 0, 0, 256, 1}, [](const uint8_t* o, int b) { return 255 - o[b]; }},
             {"grp_sepia",
              {p.id, 0, 0, 256, 1, colour, 0x4080C0},
              [&](const uint8_t* o, int b) { return sepia(o[0], o[1], o[2], colour, 0x4080C0, b); }},
             {"grp_sepia",
              {p.id, 0, 0, 256, 1, 0x4080C0, colour, 100},
-             [&](const uint8_t* o, int b) { return (101 * o[b] + sepia(o[0], o[1], o[2], 0x4080C0, colour, b) * 156) / 256; }},
+             [&](const uint8_t* o, int b) {
+                 return (101 * o[b] + sepia(o[0], o[1], o[2], 0x4080C0, colour, b) * 156) / 256;
+             }},
             {"grp_extboxfill",
              {p.id, 0, 0, 256, 1, colour, 63},
              [&](const uint8_t* o, int b) { return (64 * o[b] + 193 * k[b]) >> 8; }},
@@ -225,7 +240,8 @@ TEST_F(draw_builtins, TheColourEffectsFollowTheirFormulas) {
             call(e.name, e.args);
             for (int x = 0; x < 256; ++x) {
                 const uint8_t* now = page_row(p, 0) + 4 * x;
-                for (int b = 0; b < 3; ++b) ASSERT_EQ(now[b], e.expect(&old[size_t(4 * x)], b)) << "x " << x << " byte " << b;
+                for (int b = 0; b < 3; ++b)
+                    ASSERT_EQ(now[b], e.expect(&old[size_t(4 * x)], b)) << "x " << x << " byte " << b;
                 ASSERT_EQ(now[3], 0x77) << "the fourth byte stays";
             }
         }
@@ -238,8 +254,8 @@ TEST_F(draw_builtins, TheColourEffectsFollowTheirFormulas) {
         std::vector<arg> args;
         uint32_t pixel;
     } keeps[] = {
-        {{p.id, 0, 0, 1, 1, 0x0000FF, 255}, 0x336699},   // weight 256: unchanged
-        {{p.id, 0, 0, 1, 1, 0x0000FF, -5}, 0xFF0000},    // weight 1: the colour
+        {{p.id, 0, 0, 1, 1, 0x0000FF, 255}, 0x336699},  // weight 256: unchanged
+        {{p.id, 0, 0, 1, 1, 0x0000FF, -5}, 0xFF0000},   // weight 1: the colour
         {{p.id, 0, 0, 1, 1, 0x0000FF, 0x7FFFFFFF}, 0x336699},
     };
     for (auto& c : keeps) {
@@ -330,11 +346,21 @@ TEST_F(draw_builtins, DrawingIsClippedAndTheClippedRectInvalidated) {
         {"grp_extboxfill", [&] { return std::vector<arg>{d, 19, 11, 5, 5, 0x123456, 0}; }, d, {19, 11, 1, 1}},
         {"grp_mulboxfill", [&] { return std::vector<arg>{d, 10, -1, 20, 3, 0x102030}; }, d, {10, 0, 10, 2}},
         {"grp_overlay_boxfill", [&] { return std::vector<arg>{d, 0, 0, 1, 20, 0x102030}; }, d, {0, 0, 1, 12}},
-        {"grp_reverse", [&] { return std::vector<arg>{d, 5, 5, 2, 2}; }, d, {5, 5, 2, 2}},
+        {"grp_reverse",
+         [&] {
+             return std::vector<arg>{d, 5, 5, 2, 2};
+         },
+         d,
+         {5, 5, 2, 2}},
         {"grp_sepia", [&] { return std::vector<arg>{d, 18, 10, 9, 9, 0, 0xFFFFFF}; }, d, {18, 10, 2, 2}},
         // Nothing left: nothing drawn, nothing invalidated.
         {"grp_copy", [&] { return std::vector<arg>{s, 0, 0, 5, 5, d, 20, 0}; }, d, {0, 0, 0, 0}},
-        {"grp_reverse", [&] { return std::vector<arg>{d, 0, 0, 0, 5}; }, d, {0, 0, 0, 0}},
+        {"grp_reverse",
+         [&] {
+             return std::vector<arg>{d, 0, 0, 0, 5};
+         },
+         d,
+         {0, 0, 0, 0}},
         {"grp_sepia", [&] { return std::vector<arg>{d, 0, 12, 5, 5, 0, 0xFFFFFF}; }, d, {0, 0, 0, 0}},
         {"make_mosaic", [&] { return std::vector<arg>{s, 25, 0, 5, 5, d, 0, 0, 2}; }, d, {0, 0, 0, 0}},
     };
@@ -444,7 +470,8 @@ TEST_F(draw_builtins, AnAlfaTableAndTheOutlineBlitReadTheirArrays) {
     call("make_alfa_table", {s.id, d.id, table([](int i) { return i * 2 - 100; })});
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x) {
-            const int expect = x < 8 && y < 4 ? std::clamp(pixel8(s, x, y) * 2 - 100, 0, 255) : d_before[size_t(y * 20 + x)];
+            const int expect =
+                x < 8 && y < 4 ? std::clamp(pixel8(s, x, y) * 2 - 100, 0, 255) : d_before[size_t(y * 20 + x)];
             ASSERT_EQ(pixel8(d, x, y), expect) << x << "," << y;
         }
 
@@ -483,8 +510,15 @@ TEST_F(draw_builtins, AMosaicAveragesThreeDrawnPixelsPerBlock) {
         {{1, 2, 7, 5},
          {10, 4, 0, 0},
          3,
-         {{10, 4, 3, 1}, {10, 5, 3, 3}, {10, 8, 3, 1}, {13, 4, 3, 1}, {13, 5, 3, 3}, {13, 8, 3, 1}, {16, 4, 1, 1},
-          {16, 5, 1, 3}, {16, 8, 1, 1}}},
+         {{10, 4, 3, 1},
+          {10, 5, 3, 3},
+          {10, 8, 3, 1},
+          {13, 4, 3, 1},
+          {13, 5, 3, 3},
+          {13, 8, 3, 1},
+          {16, 4, 1, 1},
+          {16, 5, 1, 3},
+          {16, 8, 1, 1}}},
         {{0, 0, 6, 2}, {0, 0, 0, 0}, 3, {{0, 0, 3, 1}, {0, 1, 3, 1}, {3, 0, 3, 1}, {3, 1, 3, 1}}},
         // Below 1: blocks of 1, each pixel the mean of three draws of itself.
         {{3, 3, 2, 1}, {5, 5, 0, 0}, 0, {{5, 5, 1, 1}, {6, 5, 1, 1}}},
@@ -493,16 +527,16 @@ TEST_F(draw_builtins, AMosaicAveragesThreeDrawnPixelsPerBlock) {
         SCOPED_TRACE(c.size);
         random_seed(12345);
         const std::vector<uint8_t> before = pixels_of(d);
-        call("make_mosaic", {s.id, c.source.x, c.source.y, c.source.w, c.source.h, d.id, c.destination.x,
-                             c.destination.y, c.size});
+        call("make_mosaic",
+             {s.id, c.source.x, c.source.y, c.source.w, c.source.h, d.id, c.destination.x, c.destination.y, c.size});
         random_seed(12345);
         std::vector<uint8_t> expect = before;
         for (const block& b : c.blocks) {
             int sum[3] = {0, 0, 0};
             for (int k = 0; k < 3; ++k) {
                 const int row = random_below(b.h), column = random_below(b.w);
-                const uint32_t v = pixel32(s, c.source.x + b.x - c.destination.x + column,
-                                           c.source.y + b.y - c.destination.y + row);
+                const uint32_t v =
+                    pixel32(s, c.source.x + b.x - c.destination.x + column, c.source.y + b.y - c.destination.y + row);
                 for (int ch = 0; ch < 3; ++ch) sum[ch] += int(v >> (8 * ch) & 255);
             }
             for (int y = 0; y < b.h; ++y)
@@ -528,8 +562,8 @@ TEST_F(draw_builtins, AMosaicAveragesThreeDrawnPixelsPerBlock) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 10; ++x)
             ASSERT_EQ(pixel32(s, 2 + x, 1 + y) & 0xFFFFFF, uint32_t(whole[size_t(4 * (y * 20 + x))]) |
-                                                             uint32_t(whole[size_t(4 * (y * 20 + x) + 1)]) << 8 |
-                                                             uint32_t(whole[size_t(4 * (y * 20 + x) + 2)]) << 16);
+                                                               uint32_t(whole[size_t(4 * (y * 20 + x) + 1)]) << 8 |
+                                                               uint32_t(whole[size_t(4 * (y * 20 + x) + 2)]) << 16);
     // Sizes past any page draw one clipped block; none overflow.
     for (int32_t size : {INT32_MAX, INT32_MIN, 1000}) call("make_mosaic", {s.id, 0, 0, 20, 12, d.id, 0, 0, size});
 }

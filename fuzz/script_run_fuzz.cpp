@@ -12,8 +12,9 @@
 // no file, and the headless backend only records what goes to the desktop's opener.
 //
 // The drawing built-ins find live pages through fz_page, which pushes one of a few pages made afresh
-// for each run (32-bit with and without an alfapage, 8-bit, and small ones), and 256-element tables
-// through fz_table; every other handle, rect, size and float comes from the input, so that a read or
+// for each run (32-bit with and without an alfapage, 8-bit, and small ones), or by their ids 1 to 7
+// (the id counter starts again for each run), and 256-element tables through fz_table; a marker
+// byte makes a whole drawing call with its arguments; every other handle, rect, size and float comes from the input, so that a read or
 // write outside a page shows under the sanitizers.
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,7 @@
 #include "core/vm/value_stack.h"
 #include "core/vm/variables.h"
 #include "graphics/page/draw_builtins.h"
+#include "graphics/page/object_id.h"
 #include "graphics/page/page.h"
 #include "graphics/sprite/sprite.h"
 #include "platform/headless/headless_control.h"
@@ -86,6 +88,7 @@ int fz_tidy(const builtin_call& call) {
 std::vector<uint32_t> run_pages;
 void make_run_pages() {
     run_pages.clear();
+    graphics_ids_reset();
     auto add = [](page* p) {
         if (p) run_pages.push_back(p->id);
         return p;
@@ -149,6 +152,29 @@ std::string var_operand(input& in, bool element) {
     return s;
 }
 
+// A call of a drawing built-in with its arguments pushed first (the last first): each one of the
+// run's pages by id, a small or a full int, a float's raw bits, or a table.
+void draw_call(input& in, std::vector<std::string>& lines) {
+    std::span<const builtin_entry> draw = draw_builtins();
+    const builtin_entry& b = draw[in.byte() % draw.size()];
+    const int argc = in.byte() % 14;
+    for (int k = 0; k < argc; ++k) {
+        const uint8_t kind = in.byte();
+        char bits[16];
+        switch (kind % 5) {
+        case 0:
+        case 1: lines.push_back("push " + std::to_string(1 + kind / 5 % 7)); break;
+        case 2: lines.push_back("push " + std::to_string(int32_t(int8_t(in.byte())))); break;
+        case 3:
+            std::snprintf(bits, sizeof bits, "0x%08X", in.u32());
+            lines.push_back((kind & 0x80 ? "pushf " : "push ") + std::string(bits));
+            break;
+        default: lines.push_back("builtin fz_table " + std::to_string(kind / 5 % 3)); break;
+        }
+    }
+    lines.push_back("builtin_pop " + std::string(b.name) + " " + std::to_string(argc));
+}
+
 std::string make_script(input& in) {
     std::vector<std::string> lines;
     const uint32_t max_instructions = 256;
@@ -158,6 +184,10 @@ std::string make_script(input& in) {
         uint8_t b = in.byte();
         if (b == 0xFF) {
             lines.push_back(".byte " + std::to_string(in.byte()));
+            continue;
+        }
+        if (b == 0xFE) {
+            draw_call(in, lines);
             continue;
         }
         const opcode_info& o = ops[(uint32_t(b) | uint32_t(in.byte()) << 8) % ops.size()];

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "min_time_reporter.h"
+#include "bench_pages.h"
+#include "pixman_ratios.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_ops.h"
 #include "graphics/page/page_scale.h"
@@ -23,13 +24,6 @@
 namespace {
 
 constexpr int32_t frame_w = 800, frame_h = 600;
-
-void fill_random(page& p, uint32_t seed) {
-    std::mt19937 rng(seed);
-    const int32_t row_bytes = p.width * page_pixel_bytes(p);
-    for (int32_t y = 0; y < p.height; ++y)
-        for (int32_t x = 0; x < row_bytes; ++x) page_row(p, y)[x] = uint8_t(rng());
-}
 
 // A sprite-like transparency: opaque disc, clear outside, a soft edge of 8 pixels.
 void fill_sprite_alfa(page& p) {
@@ -39,10 +33,6 @@ void fill_sprite_alfa(page& p) {
             const double edge = (std::hypot(x - cx, y - cy) - radius) / 8;
             page_row(p, y)[x] = uint8_t(edge <= 0 ? 0 : edge >= 1 ? 255 : edge * 255);
         }
-}
-
-pixman_image_t* wrap(page& p, pixman_format_code_t format) {
-    return pixman_image_create_bits(format, p.width, p.height, reinterpret_cast<uint32_t*>(p.pixels.get()), p.stride);
 }
 
 // A pixman a8 mask holding 255 minus each transparency byte.
@@ -183,27 +173,6 @@ void pixman_scale(benchmark::State& state, scale_case c, pixman_filter_t filter)
     set_bytes(state, int64_t(c.dw) * c.dh);
 }
 
-// ---- the ratio table ----------------------------------------------------------------------------
-
-// Ours against pixman, variant by variant.
-class ratio_reporter : public min_time_reporter {
-public:
-    // "group/ours.../real_time" against "group/pixman/real_time".
-    void print_ratios() const {
-        std::printf("\n%-28s %12s %12s %8s\n", "ours / pixman (us)", "ours", "pixman", "ratio");
-        for (const auto& [name, time] : times()) {
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos || name.compare(slash + 1, 4, "ours") != 0) continue;
-            const size_t end = name.find('/', slash + 1);
-            const std::string variant = name.substr(0, end);
-            auto peer =
-                times().find(name.substr(0, slash) + "/pixman" + (end == std::string::npos ? "" : name.substr(end)));
-            if (peer == times().end()) continue;
-            std::printf("%-28s %12.1f %12.1f %8.2f\n", variant.c_str(), time, peer->second, time / peer->second);
-        }
-    }
-};
-
 void add_pair(const std::string& group, const std::string& variant, auto fn) {
     benchmark::RegisterBenchmark((group + "/" + variant).c_str(), fn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -240,7 +209,7 @@ int main(int argc, char** argv) {
     add_pair("bilinear_half", "pixman", [=](S& s) { pixman_scale(s, half, PIXMAN_FILTER_BILINEAR); });
 
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    pixman_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pages.h"
 #include "min_time_reporter.h"
 #include "core/config/settings.h"
 #include "core/vm/main_loop.h"
@@ -29,13 +30,6 @@
 namespace {
 
 constexpr int32_t sprite_side = 128;
-
-void fill_random(page& p, uint32_t seed) {
-    std::mt19937 rng(seed);
-    const int32_t row_bytes = p.width * page_pixel_bytes(p);
-    for (int32_t y = 0; y < p.height; ++y)
-        for (int32_t x = 0; x < row_bytes; ++x) page_row(p, y)[x] = uint8_t(rng());
-}
 
 // Opaque disc, clear outside, a soft edge of 8 pixels: the transparency of a typical sprite.
 void fill_disc(page& alfa) {
@@ -110,10 +104,6 @@ void ours_full(benchmark::State& state, int32_t w, int32_t h, int n) {
         benchmark::ClobberMemory();
     }
     set_pixels(state, s);
-}
-
-pixman_image_t* wrap(page& p, pixman_format_code_t format) {
-    return pixman_image_create_bits(format, p.width, p.height, reinterpret_cast<uint32_t*>(p.pixels.get()), p.stride);
 }
 
 void pixman_full(benchmark::State& state, int32_t w, int32_t h, int n) {

@@ -1,5 +1,5 @@
-# The script machine. The three targets link one instrumented build of the engine core, the graphics,
-# the platform layer with its headless backend and the assembler; the interpreter is built with its step bound, so
+# The script machine. The three targets link one instrumented build of the engine core, the graphics
+# library (for the drawing built-ins), the platform layer with its headless backend and the assembler; the interpreter is built with its step bound, so
 # that a run of random code always ends. Included from this folder's CMakeLists.txt.
 function(fuzz_sources_of target out)
   get_target_property(dir ${target} SOURCE_DIR)

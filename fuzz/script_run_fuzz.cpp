@@ -1,8 +1,8 @@
 // Turns arbitrary bytes into a script in the assembler's text form, mostly well-formed instructions
 // of every opcode with operands drawn from the input (jumps to instructions of the script, calls of
 // its own functions, a few variable names, the built-ins of the target's own, the event built-ins,
-// every general and system built-in and the page, picture and view built-ins) and now and then a raw
-// byte, then runs it on the headless
+// every general and system built-in, the page, picture and view built-ins and the drawing
+// built-ins) and now and then a raw byte, then runs it on the headless
 // machine: a main thread at the entry and a second thread, for a few passes of the main loop with a
 // bounded number of steps each. Nothing the code does may crash the engine or trip a sanitizer, and a
 // run that ends on its own leaves no string or array alive; a path that ends the program (a report
@@ -11,6 +11,12 @@
 // The built-ins reach only a folder of the target's own: the data sets, the save folder (debug log,
 // read marks) and the registry store lie in a fresh temporary folder, the text save dialog chooses
 // no file, and the headless backend only records what goes to the desktop's opener.
+//
+// The drawing built-ins find live pages through fz_page, which pushes one of a few pages made afresh
+// for each run (32-bit with and without an alfapage, 8-bit, and small ones), or by their ids 1 to 7
+// (the id counter starts again for each run), and 256-element tables through fz_table; a marker
+// byte makes a whole drawing call with its arguments; every other handle, rect, size and float comes from the input, so that a read or
+// write outside a page shows under the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +48,8 @@
 #include "graphics/display/window_geometry.h"
 #include "graphics/graphics_install.h"
 #include "graphics/image/image_cache.h"
+#include "graphics/page/draw_builtins.h"
+#include "graphics/page/object_id.h"
 #include "graphics/page/page.h"
 #include "graphics/page/page_builtins.h"
 #include "graphics/sprite/sprite.h"
@@ -82,8 +90,40 @@ int fz_tidy(const builtin_call& call) {
     if (!call.discard) vm_push_int(0);
     return 0;
 }
-constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push), builtin("fz_nothing", fz_nothing),
-                                           builtin("fz_wait", fz_wait), builtin("fz_tidy", fz_tidy, true)};
+// The pages of the run, made before it starts.
+std::vector<uint32_t> run_pages;
+void make_run_pages() {
+    run_pages.clear();
+    graphics_ids_reset();
+    auto add = [](page* p) {
+        if (p) run_pages.push_back(p->id);
+        return p;
+    };
+    page* with_alfa = add(page_create32_clear(40, 30, 0));
+    if (page* alfa = add(page_create8_clear(40, 30, 0))) with_alfa->alfapage = alfa->id;
+    add(page_create32_clear(17, 9, 0));
+    add(page_create8_clear(13, 31, 0));
+    add(page_create32_clear(1, 1, 0));
+    page* small8 = add(page_create8_clear(5, 3, 0));
+    if (page* alfa = add(page_create8_clear(5, 3, 0))) small8->alfapage = alfa->id;
+}
+// Pushes page (argument count) of the run's pages.
+int fz_page(const builtin_call& call) {
+    vm_push_int(int32_t(run_pages[std::size_t(call.argc) % run_pages.size()]));
+    return 0;
+}
+// Pushes a new int array of 256 elements, the argument count deciding their values.
+int fz_table(const builtin_call& call) {
+    value_slot s{};
+    slot_set_object(s, type_int_array, array_create(type_int_array, 1, 1, 256));
+    if (array_object* a = slot_array(s))
+        for (uint32_t i = 0; i < 256; ++i) array_elements(a)[i] = i * 0x01010101u * uint32_t(call.argc + 1) - 300;
+    vm_push_value(s);
+    return 0;
+}
+constexpr builtin_entry fuzz_builtins[] = {builtin("fz_push", fz_push),   builtin("fz_nothing", fz_nothing),
+                                           builtin("fz_wait", fz_wait),   builtin("fz_tidy", fz_tidy, true),
+                                           builtin("fz_page", fz_page),   builtin("fz_table", fz_table)};
 // The ids a builtin operand chooses from: the target's own and every table registered.
 std::vector<uint32_t> builtin_ids;
 std::string work_folder;
@@ -118,6 +158,29 @@ std::string var_operand(input& in, bool element) {
     return s;
 }
 
+// A call of a drawing built-in with its arguments pushed first (the last first): each one of the
+// run's pages by id, a small or a full int, a float's raw bits, or a table.
+void draw_call(input& in, std::vector<std::string>& lines) {
+    std::span<const builtin_entry> draw = draw_builtins();
+    const builtin_entry& b = draw[in.byte() % draw.size()];
+    const int argc = in.byte() % 14;
+    for (int k = 0; k < argc; ++k) {
+        const uint8_t kind = in.byte();
+        char bits[16];
+        switch (kind % 5) {
+        case 0:
+        case 1: lines.push_back("push " + std::to_string(1 + kind / 5 % 7)); break;
+        case 2: lines.push_back("push " + std::to_string(int32_t(int8_t(in.byte())))); break;
+        case 3:
+            std::snprintf(bits, sizeof bits, "0x%08X", in.u32());
+            lines.push_back((kind & 0x80 ? "pushf " : "push ") + std::string(bits));
+            break;
+        default: lines.push_back("builtin fz_table " + std::to_string(kind / 5 % 3)); break;
+        }
+    }
+    lines.push_back("builtin_pop " + std::string(b.name) + " " + std::to_string(argc));
+}
+
 std::string make_script(input& in) {
     std::vector<std::string> lines;
     const uint32_t max_instructions = 256;
@@ -127,6 +190,10 @@ std::string make_script(input& in) {
         uint8_t b = in.byte();
         if (b == 0xFF) {
             lines.push_back(".byte " + std::to_string(in.byte()));
+            continue;
+        }
+        if (b == 0xFE) {
+            draw_call(in, lines);
             continue;
         }
         const opcode_info& o = ops[(uint32_t(b) | uint32_t(in.byte()) << 8) % ops.size()];
@@ -162,7 +229,8 @@ std::string make_script(input& in) {
             uint8_t k = in.byte();
             uint32_t id = k < 0xF0 ? builtin_ids[(k | uint32_t(in.byte()) << 8) % builtin_ids.size()] : in.u32();
             s += " #" + std::to_string(id);
-            s += " " + std::to_string(in.byte() % 4);
+            // Up to 15 arguments: the drawing built-ins take as many as 13.
+            s += " " + std::to_string(in.byte() % 16);
             break;
         }
         case operand_layout::table:
@@ -198,6 +266,8 @@ void clean() {
     image_forget("");
     page_free_all();
     vfs_clear();
+    sprite_state_clear();
+    page_free_all();
     std::remove((work_folder + "/debugout.log").c_str());
 }
 
@@ -228,8 +298,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
          {std::span<const builtin_entry>(fuzz_builtins), event_builtins(), string_builtins(), number_builtins(),
           array_builtins(), variable_builtins(), state_builtins(), box_builtins(), text_file_builtins(),
           clipboard_builtins(), desktop_builtins(), registry_builtins(), shell_builtins(), system_builtins(),
-          skip_builtins(), read_mark_builtins(), page_builtins()})
+          skip_builtins(), read_mark_builtins(), page_builtins(), draw_builtins()})
         for (const builtin_entry& b : table) builtin_ids.push_back(b.id);
+    // The drawing built-ins and the makers of their pages and tables come up more often.
+    for (int k = 0; k < 4; ++k) {
+        for (const builtin_entry& b : draw_builtins()) builtin_ids.push_back(b.id);
+        for (int j = 4; j < 6; ++j) builtin_ids.push_back(fuzz_builtins[j].id);
+    }
     return 0;
 }
 
@@ -246,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
     var_table_create(system_vars, var_table_initial_capacity);
     save_vars_reset();
+    make_run_pages();
     // A small screen page, so that the view built-ins lay something out.
     set_screen_page(page_create32_clear(64, 48, 1));
     bool exited = false;

@@ -8,6 +8,7 @@
 #include "graphics/display/script_pages.h"
 #include "graphics/display/window_geometry.h"
 #include "graphics/page/page_builtins.h"
+#include "graphics/page/draw_builtins.h"
 #include "graphics/sprite/sprite.h"
 #include "graphics/sprite/sprite_builtins.h"
 
@@ -34,4 +35,5 @@ void graphics_install() {
 
     sprite_builtins_register();
     page_builtins_register();
+    draw_builtins_register();
 }

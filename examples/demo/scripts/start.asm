@@ -3,7 +3,8 @@
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
 ; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen, calls
-; the fade script, which shows the picture faded through its mask at 400, 300, and waits until the
+; the fade script, which shows the picture faded through its mask at 400, 300, then the effects
+; scene, which shows the picture drawn through colour effects at 120, 200, and waits until the
 ; program is ended.
 .lines 40
 .entry main
@@ -45,6 +46,9 @@ main:
     pushs "fade"
     builtin_pop call 1
     line 32
+    pushs "effects"
+    builtin_pop call 1
+    line 34
     push -1
     builtin_pop wait 1
     ret

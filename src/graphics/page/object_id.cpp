@@ -12,3 +12,5 @@ uint32_t graphics_next_id() {
     if (last_id == 0) ++last_id;
     return last_id;
 }
+
+void graphics_ids_reset() { last_id = 0; }

@@ -7,3 +7,6 @@
 // 2^32 - 1 ids the counter would wrap; it skips 0, which no run reaches in practice).
 // Main thread only.
 uint32_t graphics_next_id();
+// Starts the counter again at 1, for a harness that has freed every page and sprite before (the
+// script-run fuzzer, whose scripts then reach its pages by small numbers).
+void graphics_ids_reset();

@@ -26,16 +26,19 @@
 
 namespace sprite_test {
 
-// A built-in argument: an int, a float or a text.
+// A built-in argument: an int, a float, a text, or a value (an array) pushed as it is, its
+// reference handed over.
 struct arg {
-    enum class kind { integer, real, text } k;
+    enum class kind { integer, real, text, value } k;
     int32_t i = 0;
     float f = 0;
     std::string s;
+    value_slot v{};
     arg(int32_t v) : k(kind::integer), i(v) {}
     arg(uint32_t v) : k(kind::integer), i(int32_t(v)) {}
     arg(float v) : k(kind::real), f(v) {}
     arg(const char* v) : k(kind::text), s(v) {}
+    arg(value_slot value) : k(kind::value), v(value) {}
 };
 
 // 0xRRGGBB of a 32-bit page's pixel (the fourth byte left out).
@@ -144,6 +147,8 @@ protected:
                 vm_push_int(it->i);
             else if (it->k == arg::kind::real)
                 vm_push_float(it->f);
+            else if (it->k == arg::kind::value)
+                vm_push_value(it->v);
             else
                 vm_push_string(it->s.c_str());
         }

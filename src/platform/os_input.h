@@ -51,6 +51,7 @@ struct os_cursor_image {
     int32_t width = 0, height = 0;
     int32_t hot_x = 0, hot_y = 0;
     std::vector<uint32_t> pixels;
+    uint32_t at(int32_t x, int32_t y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 // 0 when the backend cannot make it.
 os_cursor os_cursor_create(const os_cursor_image& image);

@@ -406,6 +406,7 @@ void headless_input_load(std::vector<headless_input_event> events) {
     input.dialog_actions.clear();
     input.dialog_left = 0;
     input.joystick_present = false;
+    input.joystick = {32768, 32768, 0};
     for (const headless_input_event& e : input.events) {
         if (e.kind == headless_input_kind::dialog) ++input.dialog_left;
         if (e.kind == headless_input_kind::joy_axis || e.kind == headless_input_kind::joy_button)

@@ -102,6 +102,10 @@ void poll() {
     bool decide = t->stamp_decide != 0, cancel = t->stamp_cancel != 0, middle = t->stamp_skip != 0;
     t->stamp_decide = t->stamp_cancel = t->stamp_skip = 0;
     int32_t key = last_key_take();
+    bool key_pressed_now = key != 0;
+    // The flag says whether this pass's key moved the focus: a Return pressed after the cursor keys
+    // moved it must still click.
+    w[hit_word_moved_by_key] = 0;
     if (cleared_stamp) {
         cleared_stamp = false;
         set_mouse_mode(1);
@@ -169,7 +173,7 @@ void poll() {
     if (decide) {
         auto entered = std::find_if(areas.begin(), areas.end(), [&](const hit_area& a) { return active(a) && a.state == 1; });
         if (entered != areas.end()) {
-            if (key == 0 || !w[hit_word_moved_by_key]) {
+            if (!key_pressed_now || !w[hit_word_moved_by_key]) {
                 hit_area& a = *entered;
                 a.state = 2;
                 reset_pointer();

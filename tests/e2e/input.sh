@@ -25,3 +25,11 @@ skipping
 END
 diff expected.txt boxes.txt || fail "the boxes differ"
 tail -n 1 headless.log | grep -qx "exit	0" || fail "no orderly exit last"
+
+# A line that does not parse ends the program before start-up, naming the line, with exit code -1.
+printf '0 move 1 1\n10 key down a\n' > bad.txt
+code=0
+XDG_CONFIG_HOME="$work/config" BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_INPUT=bad.txt "$brivel" 2> err.txt || code=$?
+cat err.txt
+[ "$code" = 255 ] || fail "a bad input file ends with $code"
+grep -q "BRIVEL_HEADLESS_INPUT line 2" err.txt || fail "the bad line is not named"

@@ -194,12 +194,8 @@ void poll() {
     if (middle && w[hit_word_other]) return call_back(w[hit_word_other], {dx, dy});
 
     // 7. Hover: leaving first, then entering.
-    const hit_area* hover = nullptr;
-    for (const hit_area& a : areas)
-        if (contains(a, dx, dy)) {
-            hover = &a;
-            break;
-        }
+    std::optional<std::size_t> hovered = hitarea_hover(areas, dx, dy);
+    const hit_area* hover = hovered ? &areas[*hovered] : nullptr;
     for (hit_area& a : areas) {
         if (a.state < 1 || &a == hover) continue;
         if (mouse_mode() == 1) w[hit_word_focus] = 0;
@@ -333,6 +329,12 @@ std::optional<std::size_t> hitarea_neighbour(std::span<const hit_area> areas, co
         }
         if (best) return best;
     }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> hitarea_hover(std::span<const hit_area> areas, int32_t px, int32_t py) {
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        if (contains(areas[i], px, py)) return i;
     return std::nullopt;
 }
 

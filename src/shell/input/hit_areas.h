@@ -51,6 +51,9 @@ enum class hit_direction { left, up, right, down };
 std::optional<std::size_t> hitarea_neighbour(std::span<const hit_area> areas, const hit_area& focused,
                                              hit_direction direction);
 
+// The first area containing the point (x <= px < x + w, y <= py < y + h), none when none does.
+std::optional<std::size_t> hitarea_hover(std::span<const hit_area> areas, int32_t px, int32_t py);
+
 // The thread's areas freed (thread_extension_hooks.free_hit_areas).
 void free_hit_areas(thread* t);
 

@@ -67,13 +67,7 @@ void deliver_key(os_window w, uint32_t vk, bool down) {
     os_input_note_key(vk, down, repeat);
     os_post_message(w, id, vk, intptr_t(lp));
     if (!down || ctrl || alt) return;
-    switch (vk) {
-        case OS_VK_RETURN: os_post_message(w, OS_MSG_CHAR, 0x0D, 1); break;
-        case OS_VK_BACK: os_post_message(w, OS_MSG_CHAR, 0x08, 1); break;
-        case OS_VK_TAB: os_post_message(w, OS_MSG_CHAR, 0x09, 1); break;
-        case OS_VK_ESCAPE: os_post_message(w, OS_MSG_CHAR, 0x1B, 1); break;
-        default: break;
-    }
+    if (uint32_t c = os_vk_control_char(vk)) os_post_message(w, OS_MSG_CHAR, c, 1);
 }
 
 void deliver_button(os_window w, uint32_t t, int b, bool down) {

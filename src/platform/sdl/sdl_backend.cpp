@@ -277,13 +277,7 @@ void on_key(const SDL_KeyboardEvent& e) {
     os_input_note_key(vk, down, down && e.repeat);
     post(w, id, vk, intptr_t(lp));
     if (!down || (e.keysym.mod & (KMOD_CTRL | KMOD_ALT))) return;
-    switch (vk) {
-        case OS_VK_RETURN: post(w, OS_MSG_CHAR, 0x0D, 1); break;
-        case OS_VK_BACK: post(w, OS_MSG_CHAR, 0x08, 1); break;
-        case OS_VK_TAB: post(w, OS_MSG_CHAR, 0x09, 1); break;
-        case OS_VK_ESCAPE: post(w, OS_MSG_CHAR, 0x1B, 1); break;
-        default: break;
-    }
+    if (uint32_t c = os_vk_control_char(vk)) post(w, OS_MSG_CHAR, c, 1);
 }
 
 void on_text(const SDL_TextInputEvent& e) {

@@ -242,3 +242,14 @@ TEST(os_input, warps_stay_inside_the_window) {
     EXPECT_EQ(x, 639);
     EXPECT_EQ(y, 0);
 }
+
+TEST(os_input, a_box_sets_a_captured_and_clipped_pointer_free) {
+    open_window();
+    os_mouse_capture(true);
+    os_rect r{10, 10, 100, 100};
+    os_mouse_clip(&r);
+    ASSERT_TRUE(headless_input_state().captured);
+    os_message_box(0, "text", "caption", os_box_buttons::ok, os_box_icon::none, false);
+    EXPECT_FALSE(headless_input_state().captured);
+    EXPECT_FALSE(headless_input_state().clip);
+}

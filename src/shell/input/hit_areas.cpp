@@ -313,23 +313,32 @@ static_assert(names_unique(table));
 
 }  // namespace
 
+namespace {
+
+// The candidate with the smallest nonzero distance below never_chosen; ties keep the earlier one.
+template <class Measure>
+std::optional<std::size_t> nearest(std::span<const hit_area> areas, const hit_area& focused, Measure measure) {
+    std::optional<std::size_t> best;
+    int32_t best_distance = never_chosen;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const hit_area& c = areas[i];
+        if (c.key == 0 || c.id == focused.id) continue;
+        int32_t d = measure(c);
+        if (d > 0 && d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 std::optional<std::size_t> hitarea_neighbour(std::span<const hit_area> areas, const hit_area& focused,
                                              hit_direction direction) {
-    for (auto measure : {aligned_distance, far_distance}) {
-        std::optional<std::size_t> best;
-        int32_t best_distance = never_chosen;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            const hit_area& c = areas[i];
-            if (c.key == 0 || c.id == focused.id) continue;
-            int32_t d = measure(c, focused, direction);
-            if (d > 0 && d < best_distance) {
-                best = i;
-                best_distance = d;
-            }
-        }
-        if (best) return best;
-    }
-    return std::nullopt;
+    if (auto aligned = nearest(areas, focused, [&](const hit_area& c) { return aligned_distance(c, focused, direction); }))
+        return aligned;
+    return nearest(areas, focused, [&](const hit_area& c) { return far_distance(c, focused, direction); });
 }
 
 std::optional<std::size_t> hitarea_hover(std::span<const hit_area> areas, int32_t px, int32_t py) {

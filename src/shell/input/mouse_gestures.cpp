@@ -73,8 +73,9 @@ void press(int b, bool double_click, intptr_t lparam) {
         s.mode = mode_none;
         s.drag_wait = s.drag_check = now;
     }
+    // Both buttons cancel the gesture, which sets the pointer free.
     if (g.now.buttons[0].down && g.now.buttons[1].down) {
-        os_mouse_capture(false);
+        mouse_gesture_release();
         g.now.both = 1;
         g.now.buttons[0].down = g.now.buttons[1].down = 0;
     }

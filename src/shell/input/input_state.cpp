@@ -256,8 +256,12 @@ int input_message_handler(os_window, uint32_t msg, uintptr_t wparam, intptr_t lp
             on_position(lparam);
             break;
         case OS_MSG_MOUSEMOVE:
-            input_state.tracking = 1;
-            input_state.mouse_mode = 1;
+            // The first move after the pointer came in hands the pointer to the mouse; later moves
+            // do so only when they go somewhere (on_position).
+            if (!input_state.tracking) {
+                input_state.tracking = 1;
+                input_state.mouse_mode = 1;
+            }
             on_position(lparam);
             break;
         case OS_MSG_MOUSELEAVE: input_state.tracking = 0; break;

@@ -8,6 +8,7 @@
 
 #include "platform/os_backend.h"
 #include "platform/os_init.h"
+#include "platform/os_input.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ std::mutex pending_lock;
 std::condition_variable pending_done;
 std::deque<box_request*> pending;
 
+// A box never finds the pointer captured or clipped by the game: it is set free first (main thread).
+os_box_answer show_box(os_window owner, const char* text, const char* caption, os_box_buttons buttons, os_box_icon icon,
+                       bool topmost) {
+    os_mouse_capture(false);
+    os_mouse_clip(nullptr);
+    return os_backend_active()->message_box(owner, text, caption, buttons, icon, topmost);
+}
+
 }  // namespace
 
 void os_dialogs_serve_pending() {
@@ -37,8 +46,7 @@ void os_dialogs_serve_pending() {
             pending.pop_front();
         }
         // No lock is held while the box is up.
-        os_box_answer a = os_backend_active()->message_box(r->owner, r->text.c_str(), r->caption.c_str(), r->buttons,
-                                                           r->icon, r->topmost);
+        os_box_answer a = show_box(r->owner, r->text.c_str(), r->caption.c_str(), r->buttons, r->icon, r->topmost);
         std::lock_guard guard(pending_lock);
         r->answer = a;
         r->done = true;
@@ -50,7 +58,7 @@ os_box_answer os_message_box(os_window owner, const char* text, const char* capt
                              os_box_icon icon, bool topmost) {
     if (!text) text = "";
     if (!caption) caption = "";
-    if (os_is_main_thread()) return os_backend_active()->message_box(owner, text, caption, buttons, icon, topmost);
+    if (os_is_main_thread()) return show_box(owner, text, caption, buttons, icon, topmost);
     box_request r{owner, text, caption, buttons, icon, topmost, os_box_default_answer(buttons), false};
     std::unique_lock guard(pending_lock);
     pending.push_back(&r);

@@ -164,4 +164,16 @@ enum : uint32_t {
     OS_MK_MBUTTON = 0x10,
 };
 
+// The CHAR message that follows the key-down of Enter, Backspace, Tab and Esc (unless Ctrl or Alt is
+// held); 0 for every other key, whose characters come from text input.
+constexpr uint32_t os_vk_control_char(uint32_t vk) {
+    switch (vk) {
+        case OS_VK_RETURN: return 0x0D;
+        case OS_VK_BACK: return 0x08;
+        case OS_VK_TAB: return 0x09;
+        case OS_VK_ESCAPE: return 0x1B;
+        default: return 0;
+    }
+}
+
 static_assert(OS_VK_9 == 0x39 && OS_VK_Z == 0x5A && OS_VK_NUMPAD9 == 0x69 && OS_VK_F12 == 0x7B && OS_VK_F24 == 0x87);

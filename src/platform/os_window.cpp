@@ -80,6 +80,8 @@ void os_window_destroy(os_window window) {
 
 bool os_window_exists(os_window window) { return find_window(window) != nullptr; }
 
+os_window os_window_first() { return windows.empty() ? 0 : windows.begin()->first; }
+
 void os_window_set_title(os_window window, const char* title) {
     window_record* w = find_window(window);
     if (!w) return;

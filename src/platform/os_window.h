@@ -96,6 +96,8 @@ os_window os_window_create(const char* title, os_rect rect, uint32_t style, os_w
 // Destroys it: OS_MSG_DESTROY is sent to its procedure first.
 void os_window_destroy(os_window window);
 bool os_window_exists(os_window window);
+// The oldest window still open: the main window (0 when none is open).
+os_window os_window_first();
 void os_window_set_title(os_window window, const char* title);
 std::string os_window_title(os_window window);
 os_rect os_window_rect(os_window window);

@@ -3,7 +3,7 @@
 # the start event's handler shows, and the debug-log entry of the hello script with its call chain.
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
 # blue 128) at 120, 80, the same picture drawn through its mask (transparency x * 255 / 199) onto a
-# black page at 400, 300, a copy drawn through sepia, mosaic and an overlay fill at 120, 200, and
+# black page at 0, 380, a copy drawn through sepia, mosaic and an overlay fill at 420, 380, and
 # waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
 . "$(dirname "$0")/game_run.sh"
@@ -30,7 +30,7 @@ diff expected.txt log.txt || fail "the debug log differs"
     120,79=0,0,0 320,179=0,0,0 319,180=0,0,0 || fail "the screenshot does not show the picture"
 # Through the mask: opaque at the left edge; at x 100 the transparency is 128, so each channel is
 # s * (257 - 129) >> 8 of the picture's 128; clear at the right edge, where the black page shows.
-"$here/png_check.py" shot.png - 400,350=0,128,128 500,350=64,64,64 599,350=0,0,0 400,300=0,0,128 \
-    399,350=0,0,0 || fail "the screenshot does not show the masked picture"
+"$here/png_check.py" shot.png - 0,430=0,128,128 100,430=64,64,64 199,430=0,0,0 0,380=0,0,128 \
+    200,430=0,0,0 || fail "the screenshot does not show the masked picture"
 # The effects: sepia of (0, 0, 128) at the copy's corner, the overlay of (240, 128, 32) on its right.
-"$here/png_check.py" shot.png - 120,200=31,44,72 253,200=245,0,33 319,299=255,255,33 || fail "the effects differ"
+"$here/png_check.py" shot.png - 420,380=31,44,72 553,380=245,0,33 619,479=255,255,33 || fail "the effects differ"

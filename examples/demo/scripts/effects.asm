@@ -1,6 +1,6 @@
 ; The effects scene: a second copy of the demo's picture, drawn on its own page through a sepia
 ; gradient (left third), a mosaic of 10 (middle third) and an overlay fill (right third), shown
-; at 120, 200 below the plain picture.
+; at 420, 380, beside the faded one.
 .lines 50
 .entry main
 
@@ -45,8 +45,8 @@ main:
     load int local 1
     builtin_pop grp_overlay_boxfill 6
     line 46
-    push 200
-    push 120
+    push 380
+    push 420
     load int local 0
     builtin_pop sprite_move 3
     ret

@@ -1,5 +1,5 @@
 ; The fade script: its entry draws the demo's picture through its "_" mask, which fades it out to
-; the right, onto a black page of its own and shows that page at 400, 300 on the screen.
+; the right, onto a black page of its own and shows that page at 0, 380 on the screen.
 .lines 20
 .entry main
 
@@ -18,8 +18,8 @@ main:
     load int local 0
     builtin sprite_create 1
     set_pop int local 1
-    push 300
-    push 400
+    push 380
+    push 0
     load int local 1
     builtin_pop sprite_move 3
     ret

@@ -2,11 +2,14 @@
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
-; calls the hello script with an argument, shows the demo's picture at 120, 80 on the screen, calls
-; the fade script, which shows the picture faded through its mask at 400, 300, then the effects
-; scene, which shows the picture drawn through colour effects at 120, 200, and waits until the
+; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
+; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
+; picture drawn through colour effects at 420, 380.
+; A click goes on: two buttons, "1" at the left and "2" at the right, reached by the mouse, the
+; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
+; clicking one lets the picture be dragged with the left button. Then the demo waits until the
 ; program is ended.
-.lines 40
+.lines 80
 .entry main
 
 .function $init@GLOBAL
@@ -42,13 +45,106 @@ main:
     push 120
     load int local 0
     builtin_pop sprite_move 3
+    load int local 0
+    set_pop save logo
     line 31
     pushs "fade"
     builtin_pop call 1
     line 32
     pushs "effects"
     builtin_pop call 1
+
+    ; Click to go on.
     line 34
+    builtin_pop wait_click 0
+
+    ; Button 1 takes the focus first.
+    line 37
+    push -2147483599
+    push crc("$button_click@GLOBAL")
+    push 0
+    push crc("$button_enter@GLOBAL")
+    push 60
+    push 120
+    push 300
+    push 40
+    push 1
+    builtin_pop hitarea_add 9
+    push 0x32
+    push crc("$button_click@GLOBAL")
+    push 0
+    push crc("$button_enter@GLOBAL")
+    push 60
+    push 120
+    push 300
+    push 480
+    push 2
+    builtin_pop hitarea_add 9
+buttons:
+    line 50
+    builtin_pop hitarea_poll 0
+    push 16
+    builtin_pop wait 1
+    load int save chosen
+    jf buttons
+    builtin_pop hitarea_clear 0
+
+    ; The picture follows a drag of the left button until it is dropped.
+    line 56
+    push 0
+    push 0
+    push 0
+    builtin_pop mouse_event_start 3
+    push crc("$drop@GLOBAL")
+    push crc("$drag@GLOBAL")
+    push 0
+    push 0
+    push 0
+    push 0
+    builtin_pop mouse_set_left_callbacks 6
+drag:
+    line 62
+    builtin_pop mouse_event_poll 0
+    push 16
+    builtin_pop wait 1
+    load int save dropped
+    jf drag
+    builtin_pop mouse_event_end 0
+
+    line 68
     push -1
     builtin_pop wait 1
+    ret
+
+; button_enter(id, x, y, w, h): the picture moves over the button.
+.function $button_enter@GLOBAL
+    line 72
+    load int local -4
+    push 160
+    sub
+    load int local -3
+    load int save logo
+    builtin_pop sprite_move 3
+    ret
+
+; button_click(id, ...): the chosen button's id.
+.function $button_click@GLOBAL
+    line 75
+    load int local -2
+    set_pop save chosen
+    ret
+
+; drag(x, y): the picture's corner follows the pointer.
+.function $drag@GLOBAL
+    line 77
+    load int local -3
+    load int local -2
+    load int save logo
+    builtin_pop sprite_move 3
+    ret
+
+.function $drop@GLOBAL
+    line 79
+    push 1
+    set_pop save dropped
     ret

@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 
 #include "platform/headless/headless_control.h"
+#include "platform/headless/headless_input.h"
 #include "platform/os_backend.h"
 #include "platform/os_files_internal.h"
 #include "platform/os_process.h"
@@ -45,7 +48,13 @@ std::string escape_log_field(std::string_view s) {
 }
 
 uint32_t h_time_ms() { return state.clock; }
-void h_sleep_ms(uint32_t ms) { state.clock += ms; }
+// A sleep ends early at the next input event's time, so the event is delivered on time.
+void h_sleep_ms(uint32_t ms) {
+    uint32_t elapsed = state.clock - headless_start_ms;
+    if (std::optional<uint32_t> next = headless_input_next_time(); next && *next > elapsed && *next - elapsed < ms)
+        ms = *next - elapsed;
+    state.clock += ms;
+}
 
 os_local_time h_now() {
     // 2026-01-01 00:00:00, a Thursday, moved on by the clock: hours and minutes suffice for a run.
@@ -58,6 +67,7 @@ os_local_time h_now() {
 }
 
 void h_collect_events() {
+    headless_input_deliver(state.clock - headless_start_ms);
     if (state.limit && !state.limit_fired && state.clock - headless_start_ms >= state.limit) {
         state.limit_fired = true;
         os_post_quit(0);
@@ -142,11 +152,30 @@ os_box_answer parse_answer(std::string_view s, bool* ok) {
 
 void throw_exit(int code) { throw headless_exit{code}; }
 
+// Reads the input file; a file that cannot be read or a line that does not parse ends the program
+// before start-up, naming the line.
+void load_input_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+        std::fprintf(stderr, "brivel: BRIVEL_HEADLESS_INPUT: %s cannot be read\n", path);
+        os_exit(-1);
+    }
+    headless_input_script script = headless_input_parse(text.str());
+    if (script.error_line) {
+        std::fprintf(stderr, "brivel: BRIVEL_HEADLESS_INPUT line %d: %s\n", script.error_line, script.error.c_str());
+        os_exit(-1);
+    }
+    headless_input_load(std::move(script.events));
+}
+
 }  // namespace
 
 void headless_install() {
     state = headless_state{};
     os_backend_install(&headless_backend);
+    headless_input_install();
     headless_present_reset();
 }
 
@@ -174,6 +203,7 @@ bool headless_install_from_environment() {
         if (*end == '\0') state.limit = uint32_t(v);
     }
     if (const char* shot = std::getenv("BRIVEL_HEADLESS_SCREENSHOT")) screenshot_path = shot;
+    if (const char* input = std::getenv("BRIVEL_HEADLESS_INPUT"); input && *input) load_input_file(input);
     return true;
 }
 
@@ -182,6 +212,7 @@ void headless_reset() {
     state = headless_state{};
     state.limit = limit;
     os_backend_install(&headless_backend);
+    headless_input_install();
     headless_present_reset();
 }
 

@@ -10,6 +10,9 @@
 //   clipboard TEXT
 //   title    TEXT
 //   open     TARGET        (a link or document handed to the desktop's opener)
+//   menu     ID            (a menu command the input file chose and the menu held)
+//   dialog   NAME          (a dialog opens)
+//   dialog_end NAME RESULT (it closes)
 //   exit     CODE          (the last line of a run)
 #pragma once
 #include <cstdint>
@@ -19,13 +22,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless/headless_input.h"
 #include "platform/os_dialogs.h"
 #include "platform/os_present.h"
 
 constexpr uint32_t headless_start_ms = 1u << 24;
 
 // Installs the headless backend with nothing read from the environment (tests), or with its controls
-// read from BRIVEL_HEADLESS_LOG, BRIVEL_HEADLESS_ANSWERS and BRIVEL_HEADLESS_LIMIT_MS (the program).
+// read from BRIVEL_HEADLESS_LOG, BRIVEL_HEADLESS_ANSWERS, BRIVEL_HEADLESS_LIMIT_MS and
+// BRIVEL_HEADLESS_INPUT (the input file, headless_input.h) (the program).
 void headless_install();
 bool headless_install_from_environment();
 

@@ -63,7 +63,9 @@
 #include "platform/os_backend.h"
 #include "platform/os_drop.h"
 #include "platform/os_keys.h"
+#include "platform/os_input.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
@@ -251,6 +253,7 @@ void on_window_event(const SDL_WindowEvent& e) {
             post(w, OS_MSG_SETFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            os_input_release_all();
             post(w, OS_MSG_ACTIVATE, 0, 0);
             post(w, OS_MSG_KILLFOCUS, 0, 0);
             break;
@@ -271,15 +274,10 @@ void on_key(const SDL_KeyboardEvent& e) {
     if (!down || e.repeat) lp |= key_was_down;
     if (!down) lp |= key_released;
     uint32_t id = down ? (sys ? OS_MSG_SYSKEYDOWN : OS_MSG_KEYDOWN) : (sys ? OS_MSG_SYSKEYUP : OS_MSG_KEYUP);
+    os_input_note_key(vk, down, down && e.repeat);
     post(w, id, vk, intptr_t(lp));
     if (!down || (e.keysym.mod & (KMOD_CTRL | KMOD_ALT))) return;
-    switch (vk) {
-        case OS_VK_RETURN: post(w, OS_MSG_CHAR, 0x0D, 1); break;
-        case OS_VK_BACK: post(w, OS_MSG_CHAR, 0x08, 1); break;
-        case OS_VK_TAB: post(w, OS_MSG_CHAR, 0x09, 1); break;
-        case OS_VK_ESCAPE: post(w, OS_MSG_CHAR, 0x1B, 1); break;
-        default: break;
-    }
+    if (uint32_t c = os_vk_control_char(vk)) post(w, OS_MSG_CHAR, c, 1);
 }
 
 void on_text(const SDL_TextInputEvent& e) {
@@ -564,7 +562,8 @@ bool sdl_backend_install(std::string* error) {
         if (error) *error = std::string("no display can be opened: DISPLAY and WAYLAND_DISPLAY name none that answers") + no_display_hint;
         return false;
     }
-    SDL_StartTextInput();
+    // The IME stays off while the game runs; text-entry dialogs switch it on.
+    SDL_StopTextInput();
     for (auto& [id, w] : windows) SDL_DestroyWindow(w);
     windows.clear();
     windows_by_sdl_id.clear();
@@ -576,5 +575,6 @@ bool sdl_backend_install(std::string* error) {
     clock_start = monotonic_ms();
     os_backend_install(&sdl_backend);
     sdl_present_install();
+    sdl_input_install();
     return true;
 }

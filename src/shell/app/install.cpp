@@ -4,6 +4,7 @@
 #include "graphics/graphics_install.h"
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
+#include "shell/input/input_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
 // overwrite what an earlier one put in a table, never the other way round.
@@ -11,8 +12,10 @@ void subsystems_install() {
     core_install();
     graphics_install();
     text_install();
-    // The rest of the text engine (glyph caches, message engine, text built-ins), sound, movies, input, the
-    // shell's own window handler and requests, save data, dialogs and the development aids install
-    // here, in that order, as each is built.
+    // The rest of the text engine (glyph caches, message engine, text built-ins), sound and movies
+    // install here, in that order, as each is built.
+    input_install();
+    // The shell's own window handler and requests, save data, dialogs and the development aids
+    // install here, in that order, as each is built.
     mahjong_install();
 }

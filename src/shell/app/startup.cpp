@@ -28,6 +28,7 @@
 #include "platform/os_window.h"
 #include "shell/app/graphics_startup.h"
 #include "shell/app/install.h"
+#include "shell/input/input_install.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ void program_start() {
     vfs_load_object_key();
     open_window();
     graphics_startup();
+    input_startup();
     os_at_exit(write_read_marks);
     script_state_reset();
 }

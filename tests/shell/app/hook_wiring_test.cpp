@@ -90,8 +90,7 @@ std::set<std::string> members_at_fallback() {
 }
 
 // The subsystems not built yet.
-constexpr std::string_view later_subsystems[] = {"input", "text", "sound",   "movie",
-                                                 "shell", "save", "dialogs", "devtools"};
+constexpr std::string_view later_subsystems[] = {"text", "sound", "movie", "shell", "save", "dialogs", "devtools"};
 
 struct waiting_member {
     const char* member;
@@ -118,22 +117,6 @@ constexpr waiting_member waiting[] = {
     {"presentation_hooks.movie_playing", "movie"},
     {"window_geometry_hooks.movie_window_reposition", "movie"},
 
-    {"main_loop_hooks.joystick_poll", "input"},
-    {"main_loop_hooks.input_latch_frame", "input"},
-    {"main_loop_hooks.key_take", "input"},
-    {"main_loop_hooks.script_input_enable", "input"},
-    {"main_loop_hooks.cursor_restore", "input"},
-    {"main_loop_hooks.input_reset", "input"},
-    {"skip_hooks.capslock_skip_on", "input"},
-    {"skip_hooks.capslock_skip_all_on", "input"},
-    {"skip_hooks.key_pressed", "input"},
-    {"skip_hooks.capslock_force", "input"},
-    {"skip_hooks.skip_button_inject", "input"},
-    {"thread_extension_hooks.free_hit_areas", "input"},
-    {"general_builtin_hooks.movie_cursor_load", "input"},
-    {"general_builtin_hooks.double_click_mask_set", "input"},
-    {"system_builtin_hooks.cursor_set_shown", "input"},
-    {"window_geometry_hooks.ime_off", "input"},
 
     {"main_loop_hooks.system_request_notify", "shell"},
     {"main_loop_hooks.system_request_dispatch", "shell"},

@@ -1,0 +1,272 @@
+#include "platform/os_font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/os_files.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// The program's own fontconfig configuration: the system's font folders and caches, none of the
+// user's rules. The Windows Japanese faces become the IPA faces; every pattern ends in the IPA faces,
+// so a face that is not installed still finds a Japanese font.
+constexpr char8_t font_config_xml[] = u8R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern">
+    <test name="family"><string>ＭＳ ゴシック</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>MS Gothic</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>ＭＳ Ｐゴシック</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>MS PGothic</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>ＭＳ 明朝</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>MS Mincho</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>ＭＳ Ｐ明朝</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>MS PMincho</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit>
+  </match>
+  <match target="pattern">
+    <edit name="family" mode="append_last" binding="weak"><string>IPAGothic</string><string>IPAMincho</string></edit>
+  </match>
+</fontconfig>
+)";
+
+// Beyond any size a screen shows; a larger request is drawn at this size.
+constexpr int32_t max_font_pixels = 4096;
+
+struct glyph_entry {
+    uint32_t glyph = 0;
+    int32_t advance = -1;  // -1: not looked up yet
+};
+
+struct font_record {
+    FT_Face face = nullptr;
+    hb_font_t* shaper = nullptr;  // vertical faces only
+    bool vertical = false;
+    int32_t height = 0;  // em and cell height in pixels
+    int32_t ascent = 0;  // rows from the cell's top to the baseline
+    std::vector<glyph_entry> glyphs;  // by character code, filled on first use
+    ~font_record() {
+        if (shaper) hb_font_destroy(shaper);
+        if (face) FT_Done_Face(face);
+    }
+};
+
+struct font_library {
+    FT_Library freetype = nullptr;
+    FcConfig* config = nullptr;
+    std::unordered_map<uint32_t, std::unique_ptr<font_record>> fonts;
+    uint32_t next_id = 1;
+};
+
+font_library& library() {
+    static font_library lib = [] {
+        font_library l;
+        FT_Init_FreeType(&l.freetype);
+        FcInit();
+        l.config = FcConfigCreate();
+        if (l.config) {
+            FcConfigParseAndLoadFromMemory(l.config, reinterpret_cast<const FcChar8*>(font_config_xml), FcTrue);
+            FcConfigBuildFonts(l.config);
+        }
+        return l;
+    }();
+    return lib;
+}
+
+font_record* find_font(uint32_t id) {
+    auto& fonts = library().fonts;
+    auto it = fonts.find(id);
+    return it == fonts.end() ? nullptr : it->second.get();
+}
+
+struct matched_file {
+    std::string path;
+    int index = 0;
+};
+
+// The file fontconfig picks for the family (UTF-8), preferring Japanese coverage.
+std::optional<matched_file> match_face(const std::string& family, os_font_pitch pitch) {
+    font_library& lib = library();
+    if (!lib.config) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    if (pitch == os_font_pitch::fixed) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    if (pitch == os_font_pitch::variable) FcPatternAddInteger(pattern, FC_SPACING, FC_PROPORTIONAL);
+    FcConfigSubstitute(lib.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(lib.config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    std::optional<matched_file> found;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        found = matched_file{reinterpret_cast<const char*>(file), 0};
+        FcPatternGetInteger(match, FC_INDEX, 0, &found->index);
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+glyph_entry& glyph_of(font_record& f, uint16_t code) {
+    glyph_entry& g = f.glyphs[code];
+    if (g.advance >= 0) return g;
+    g.advance = 0;
+    char32_t c = os_cp932_to_unicode(code);
+    if (!c || !f.face) return g;
+    if (f.shaper) {
+        hb_buffer_t* buffer = hb_buffer_create();
+        uint32_t text = c;
+        hb_buffer_add_utf32(buffer, &text, 1, 0, 1);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+        hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
+        hb_buffer_guess_segment_properties(buffer);
+        constexpr hb_feature_t features[] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u},
+                                             {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
+        hb_shape(f.shaper, buffer, features, 2);
+        unsigned int count = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        if (count > 0) g.glyph = info[0].codepoint;
+        hb_buffer_destroy(buffer);
+    } else {
+        g.glyph = FT_Get_Char_Index(f.face, FT_ULong(c));
+    }
+    if (FT_Load_Glyph(f.face, g.glyph, FT_LOAD_TARGET_MONO) == 0)
+        g.advance = int32_t((f.face->glyph->advance.x + 32) >> 6);
+    return g;
+}
+
+void blit_mono(const FT_Bitmap& bitmap, const os_font_target& target, int32_t left, int32_t top) {
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        int32_t ty = top + int32_t(row);
+        if (ty < 0 || ty >= target.height) continue;
+        const uint8_t* bits = bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch;
+        uint8_t* out = target.pixels + std::ptrdiff_t(ty) * target.pitch;
+        for (unsigned col = 0; col < bitmap.width; ++col) {
+            if (!(bits[col >> 3] & (0x80 >> (col & 7)))) continue;
+            int32_t tx = left + int32_t(col);
+            if (tx >= 0 && tx < target.width) out[tx] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t os_font_open(std::string_view face, int32_t height, int32_t width, os_font_pitch pitch) {
+    font_library& lib = library();
+    auto f = std::make_unique<font_record>();
+    f->vertical = !face.empty() && face[0] == '@';
+    if (f->vertical) face.remove_prefix(1);
+    int64_t em = std::min<int64_t>(std::llabs(height), max_font_pixels);
+    int64_t em_width = std::min<int64_t>(std::llabs(int64_t(width)) * 2, max_font_pixels);
+    f->glyphs.resize(65536);
+    if (em > 0) {
+        std::optional<matched_file> file = match_face(sjis_to_utf8(face), pitch);
+        if (!file) return 0;
+        if (FT_New_Face(lib.freetype, file->path.c_str(), file->index, &f->face) != 0) {
+            f->face = nullptr;
+            return 0;
+        }
+        FT_Set_Pixel_Sizes(f->face, FT_UInt(em_width), FT_UInt(em));
+        f->height = int32_t(em);
+        int64_t span = int64_t(f->face->ascender) - f->face->descender;
+        f->ascent = span > 0 ? int32_t((em * f->face->ascender + span / 2) / span) : int32_t(em);
+        if (f->vertical) f->shaper = hb_font_create(hb_ft_face_create_referenced(f->face));
+    }
+    uint32_t id = lib.next_id++;
+    lib.fonts.emplace(id, std::move(f));
+    return id;
+}
+
+void os_font_close(uint32_t font) { library().fonts.erase(font); }
+
+int32_t os_font_extent(uint32_t font, uint16_t code) {
+    font_record* f = find_font(font);
+    return f ? glyph_of(*f, code).advance : 0;
+}
+
+void os_font_draw(uint32_t font, uint16_t code, const os_font_target& target, int32_t x, int32_t y) {
+    font_record* f = find_font(font);
+    if (!f || !f->face) return;
+    glyph_entry& g = glyph_of(*f, code);
+    if (FT_Load_Glyph(f->face, g.glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return;
+    FT_GlyphSlot slot = f->face->glyph;
+    if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+    int32_t pen_x, cell_top;
+    if (f->vertical) {
+        // Upright in a column of the cell's height, right edge at x, centred on y along the line.
+        pen_x = x - f->height + (f->height - g.advance) / 2;
+        cell_top = y - g.advance / 2;
+    } else {
+        pen_x = x - g.advance / 2;
+        cell_top = y;
+    }
+    blit_mono(slot->bitmap, target, pen_x + slot->bitmap_left, cell_top + f->ascent - slot->bitmap_top);
+}
+
+bool os_font_add_file(std::string_view path) {
+    font_library& lib = library();
+    if (!lib.config) return false;
+    std::string host = os_host_path(path);
+    if (host.empty() || !os_is_file(path)) return false;
+    return FcConfigAppFontAddFile(lib.config, reinterpret_cast<const FcChar8*>(host.c_str())) == FcTrue;
+}
+
+std::vector<std::string> os_font_japanese_families() {
+    font_library& lib = library();
+    std::vector<std::string> families;
+    if (!lib.config) return families;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(lib.config, pattern, objects);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                families.push_back(utf8_to_sjis(reinterpret_cast<const char*>(family)));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    return families;
+}

@@ -3,7 +3,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+// Whether the Shift-JIS text holds the needle at a character boundary, so that a trail byte and the
+// next lead byte never pass for a character.
+bool text_holds(std::string_view text, std::string_view needle);
 
 // An 8-bit glyph page, rows top-down, width bytes per row; 0 ink, 255 empty.
 struct glyph_dib {
@@ -20,3 +25,12 @@ void glyph_dib_clear(glyph_dib& dib, int32_t width, int32_t height);
 // centre weighs more and an empty block stays 255. Samples outside the page count as empty.
 void glyph_reduce(const glyph_dib& dib, int32_t x0, int32_t y0, int32_t rows, int32_t cols, uint8_t* out,
                   std::ptrdiff_t stride);
+
+// Draws a character at four times its size into the cleared glyph page and reduces it into out
+// (horizontal: size rows of advance bytes; vertical: advance rows of size bytes). Horizontal, the
+// character is centred on column centre + 1 with its cell's top at row 1, and blocks start at column
+// centre - 2 x advance; vertical, its column ends at the page's right edge, it is centred on row
+// centre + 1, and blocks start at row centre - 2 x advance. With twice the character is struck again
+// two pixels left, up, and both (the double striking of mincho faces).
+void glyph_render4(uint32_t font, uint16_t code, int32_t advance, int32_t size, bool twice, bool vertical,
+                   glyph_dib& dib, int32_t centre, uint8_t* out);

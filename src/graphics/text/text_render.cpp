@@ -59,35 +59,16 @@ void for_each_char(std::string_view text, F f) {
     }
 }
 
-// The glyph of one character drawn into the glyph page (cleared first), double-struck for mincho
-// faces unless FONTCACHESMART. Horizontal at scale 4 the character's centre is 4 x advance + 1, at
-// scale 1 it is advance; vertical, the column's right edge is the page's and the centre row
-// 2 x advance + 1.
-void draw_into_dib(uint16_t code, int32_t advance, int32_t s, bool mincho, bool vertical) {
-    int32_t width = vertical ? font_state.height : (s == 4 ? 6 * advance + 4 : 2 * advance + 2);
-    int32_t height = vertical ? 4 * advance + 4 : font_state.height + 1;
-    glyph_dib_clear(dib, std::max(width, dib.width), std::max(height, dib.height));
+// The glyph of one character at scale 1 drawn into the cleared glyph page at (advance, 0), struck again
+// one pixel right for mincho faces, and its size rows of advance columns from column advance / 2.
+void render1(uint16_t code, int32_t advance, int32_t size, bool twice, uint8_t* out) {
+    glyph_dib_clear(dib, std::max(2 * advance + 2, dib.width), std::max(size + 1, dib.height));
     os_font_target target{dib.pixels.data(), dib.width, dib.width, dib.height};
-    bool twice = mincho && env_fontcachesmart() == 0;
-    if (vertical) {
-        int32_t x = dib.width, y = 2 * advance + 1;
-        os_font_draw(font_state.font, code, target, x, y);
-        if (twice) {
-            os_font_draw(font_state.font, code, target, x - 2, y);
-            os_font_draw(font_state.font, code, target, x, y - 2);
-            os_font_draw(font_state.font, code, target, x - 2, y - 2);
-        }
-    } else if (s == 4) {
-        os_font_draw(font_state.font, code, target, 4 * advance + 1, 1);
-        if (twice) {
-            os_font_draw(font_state.font, code, target, 4 * advance - 1, 1);
-            os_font_draw(font_state.font, code, target, 4 * advance + 1, -1);
-            os_font_draw(font_state.font, code, target, 4 * advance - 1, -1);
-        }
-    } else {
-        os_font_draw(font_state.font, code, target, advance, 0);
-        if (twice) os_font_draw(font_state.font, code, target, advance + 1, 0);
-    }
+    os_font_draw(font_state.font, code, target, advance, 0);
+    if (twice) os_font_draw(font_state.font, code, target, advance + 1, 0);
+    for (int32_t r = 0; r < size; ++r)
+        std::memcpy(out + std::ptrdiff_t(r) * advance, dib.pixels.data() + std::ptrdiff_t(r) * dib.width + advance / 2,
+                    std::size_t(advance));
 }
 
 // Copies rows x cols of a glyph into the mask at (x, y), dropping what lies outside it.
@@ -137,14 +118,16 @@ void glyph_render(int32_t x, int32_t y, std::string_view text, const text_style&
             else glyph_copy_rows(cache, code, at, page_pitch(mask));
             return;
         }
-        draw_into_dib(code, advance, s, style.mincho != 0, vertical);
+        const bool twice = style.mincho != 0 && env_fontcachesmart() == 0;
         glyph.assign(std::size_t(rows) * std::size_t(cols), 255);
-        if (s == 4) {
-            glyph_reduce(dib, vertical ? 0 : 2 * advance, 0, rows, cols, glyph.data(), cols);
+        if (s == 4 && vertical) {
+            glyph_dib_clear(dib, font_state.height, std::max(4 * advance + 4, dib.height));
+            glyph_render4(font_state.font, code, advance, size, twice, true, dib, 2 * advance, glyph.data());
+        } else if (s == 4) {
+            glyph_dib_clear(dib, std::max(6 * advance + 4, dib.width), font_state.height + 1);
+            glyph_render4(font_state.font, code, advance, size, twice, false, dib, 4 * advance, glyph.data());
         } else {
-            for (int32_t r = 0; r < rows && r < dib.height; ++r)
-                std::memcpy(glyph.data() + std::ptrdiff_t(r) * cols,
-                            dib.pixels.data() + std::ptrdiff_t(r) * dib.width + advance / 2, std::size_t(cols));
+            render1(code, advance, size, twice, glyph.data());
         }
         put_clipped(mask, glyph.data(), rows, cols, gx, gy);
         if (use_cache && whole && !glyph_cache_holds(cache, code)) {
@@ -235,6 +218,20 @@ void glyph_reduce(const glyph_dib& d, int32_t x0, int32_t y0, int32_t rows, int3
             out[std::ptrdiff_t(i) * stride + j] = uint8_t(sum / 20);
         }
     }
+}
+
+void glyph_render4(uint32_t font, uint16_t code, int32_t advance, int32_t size, bool twice, bool vertical,
+                   glyph_dib& d, int32_t centre, uint8_t* out) {
+    os_font_target target{d.pixels.data(), d.width, d.width, d.height};
+    const int32_t x = vertical ? d.width : centre + 1, y = vertical ? centre + 1 : 1;
+    os_font_draw(font, code, target, x, y);
+    if (twice) {
+        os_font_draw(font, code, target, x - 2, y);
+        os_font_draw(font, code, target, x, y - 2);
+        os_font_draw(font, code, target, x - 2, y - 2);
+    }
+    if (vertical) glyph_reduce(d, 0, centre - 2 * advance, advance, size, out, size);
+    else glyph_reduce(d, centre - 2 * advance, 0, size, advance, out, advance);
 }
 
 void text_set_antialias_mode(int32_t mode) { antialias_mode = mode; }

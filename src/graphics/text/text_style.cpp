@@ -2,19 +2,14 @@
 
 #include <cstring>
 
+#include "graphics/text/text_internal.h"
 #include "platform/sjis.h"
 
-namespace {
-
-// Whether the text holds the needle at a character boundary, so that a trail byte and the next lead
-// byte never pass for a character.
-bool holds_text(std::string_view text, std::string_view needle) {
+bool text_holds(std::string_view text, std::string_view needle) {
     for (std::size_t i = 0; i < text.size(); i += sjis_char_len(text, i))
         if (text.substr(i, needle.size()) == needle) return true;
     return false;
 }
-
-}  // namespace
 
 const text_style& text_style_default() {
     static const text_style style = [] {
@@ -37,5 +32,5 @@ void text_style_set_face(text_style& style, std::string_view face) {
     face = sjis_cut(face.substr(0, face.find('\0')), sizeof style.face - 1);
     std::memset(style.face, 0, sizeof style.face);
     std::memcpy(style.face, face.data(), face.size());
-    style.mincho = holds_text(style.face, "明朝") ? 1 : 0;
+    style.mincho = text_holds(style.face, "明朝") ? 1 : 0;
 }

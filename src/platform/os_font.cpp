@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -68,9 +69,19 @@ constexpr char8_t font_config_xml[] = u8R"(<?xml version="1.0"?>
 // Beyond any size a screen shows; a larger request is drawn at this size.
 constexpr int32_t max_font_pixels = 4096;
 
+// The rendered bitmaps a font keeps, as a system's font cache does: text repeats its characters.
+constexpr std::size_t bitmap_cache_bytes = std::size_t(8) << 20;
+
+struct glyph_bitmap {
+    int32_t left = 0, top = 0;  // from the pen position and the baseline, FreeType's sense
+    int32_t width = 0, rows = 0, pitch = 0;
+    std::vector<uint8_t> bits;  // one bit per pixel, the high bit first
+};
+
 struct glyph_entry {
     uint32_t glyph = 0;
     int32_t advance = -1;  // -1: not looked up yet
+    std::unique_ptr<glyph_bitmap> bitmap;
 };
 
 struct font_record {
@@ -80,6 +91,7 @@ struct font_record {
     int32_t height = 0;  // em and cell height in pixels
     int32_t ascent = 0;  // rows from the cell's top to the baseline
     std::vector<glyph_entry> glyphs;  // by character code, filled on first use
+    std::size_t bitmap_bytes = 0;     // of the bitmaps kept in glyphs
     ~font_record() {
         if (shaper) hb_font_destroy(shaper);
         if (face) FT_Done_Face(face);
@@ -172,18 +184,51 @@ glyph_entry& glyph_of(font_record& f, uint16_t code) {
     return g;
 }
 
-void blit_mono(const FT_Bitmap& bitmap, const os_font_target& target, int32_t left, int32_t top) {
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-        int32_t ty = top + int32_t(row);
+void blit_mono(const glyph_bitmap& bitmap, const os_font_target& target, int32_t left, int32_t top) {
+    const int32_t c0 = std::max(0, -left), c1 = std::min(bitmap.width, target.width - left);
+    if (c1 <= c0) return;
+    for (int32_t row = 0; row < bitmap.rows; ++row) {
+        int32_t ty = top + row;
         if (ty < 0 || ty >= target.height) continue;
-        const uint8_t* bits = bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch;
-        uint8_t* out = target.pixels + std::ptrdiff_t(ty) * target.pitch;
-        for (unsigned col = 0; col < bitmap.width; ++col) {
-            if (!(bits[col >> 3] & (0x80 >> (col & 7)))) continue;
-            int32_t tx = left + int32_t(col);
-            if (tx >= 0 && tx < target.width) out[tx] = 0;
+        const uint8_t* bits = bitmap.bits.data() + std::ptrdiff_t(row) * bitmap.pitch;
+        uint8_t* out = target.pixels + std::ptrdiff_t(ty) * target.pitch + left;
+        for (int32_t col = c0; col < c1;) {
+            uint8_t byte = bits[col >> 3];
+            if (byte == 0 && (col & 7) == 0) {  // eight empty pixels at once
+                col += 8;
+                continue;
+            }
+            if (byte & (0x80 >> (col & 7))) out[col] = 0;
+            ++col;
         }
     }
+}
+
+// The character's monochrome bitmap, rendered on first use and kept while the font's bitmaps stay
+// within their budget (past it they are all dropped and rendered again as needed).
+const glyph_bitmap* bitmap_of(font_record& f, glyph_entry& g) {
+    if (g.bitmap) return g.bitmap.get();
+    if (FT_Load_Glyph(f.face, g.glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return nullptr;
+    const FT_GlyphSlot slot = f.face->glyph;
+    const FT_Bitmap& b = slot->bitmap;
+    if (b.pixel_mode != FT_PIXEL_MODE_MONO) return nullptr;
+    auto kept = std::make_unique<glyph_bitmap>();
+    kept->left = slot->bitmap_left;
+    kept->top = slot->bitmap_top;
+    kept->width = int32_t(b.width);
+    kept->rows = int32_t(b.rows);
+    kept->pitch = int32_t((b.width + 7) / 8);
+    kept->bits.resize(std::size_t(kept->pitch) * b.rows);
+    for (unsigned r = 0; r < b.rows; ++r)
+        std::memcpy(kept->bits.data() + std::size_t(r) * std::size_t(kept->pitch),
+                    b.buffer + std::ptrdiff_t(r) * b.pitch, std::size_t(kept->pitch));
+    if (f.bitmap_bytes + kept->bits.size() > bitmap_cache_bytes) {
+        for (glyph_entry& e : f.glyphs) e.bitmap.reset();
+        f.bitmap_bytes = 0;
+    }
+    f.bitmap_bytes += kept->bits.size();
+    g.bitmap = std::move(kept);
+    return g.bitmap.get();
 }
 
 }  // namespace
@@ -225,9 +270,8 @@ void os_font_draw(uint32_t font, uint16_t code, const os_font_target& target, in
     font_record* f = find_font(font);
     if (!f || !f->face) return;
     glyph_entry& g = glyph_of(*f, code);
-    if (FT_Load_Glyph(f->face, g.glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return;
-    FT_GlyphSlot slot = f->face->glyph;
-    if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+    const glyph_bitmap* bitmap = bitmap_of(*f, g);
+    if (!bitmap) return;
     int32_t pen_x, cell_top;
     if (f->vertical) {
         // Upright in a column of the cell's height, right edge at x, centred on y along the line.
@@ -237,7 +281,7 @@ void os_font_draw(uint32_t font, uint16_t code, const os_font_target& target, in
         pen_x = x - g.advance / 2;
         cell_top = y;
     }
-    blit_mono(slot->bitmap, target, pen_x + slot->bitmap_left, cell_top + f->ascent - slot->bitmap_top);
+    blit_mono(*bitmap, target, pen_x + bitmap->left, cell_top + f->ascent - bitmap->top);
 }
 
 bool os_font_add_file(std::string_view path) {

@@ -24,6 +24,8 @@ inline constexpr uint32_t glyph_pool_step = 524288;
 // No pool grows beyond this; a glyph that would need more is drawn and not kept.
 inline constexpr uint64_t glyph_pool_limit = uint64_t(1) << 30;
 inline constexpr std::size_t glyph_face_bytes = 260;
+// The fixed part of a glyph cache file, before the pool bytes.
+inline constexpr std::size_t glyph_cache_header_bytes = 327960;
 
 struct glyph_cache {
     std::string face;  // at most 259 bytes; "@" in front for vertical writing; empty: no cache loaded

@@ -56,14 +56,12 @@ constexpr std::array<uint16_t, builtin_count> make_builtin_list() {
 constexpr std::array<uint16_t, builtin_count> builtin_list = make_builtin_list();
 static_assert(builtin_list[193] == code_of(0x889F), "the kanji begin after 193 symbols and kana");
 
-std::string saved_path(const std::string& name) { return save_path("savedata\\" + name); }
-
 void build(const std::string& face_setting, int32_t height, int32_t width, int32_t proportional) {
     if (face_setting.empty() || height <= 0 || width <= 0 || height > 1024 || width > 1024) return;
     const bool vertical = env_tategaki() != 0;
     std::string face = std::string(sjis_cut((vertical ? "@" : "") + face_setting, glyph_face_bytes - 1));
     const std::string name = glyph_cache_file_name(face, width * 4, height * 4);
-    if (vfs_exists(name) || os_is_file(saved_path(name))) return;
+    if (vfs_exists(name) || os_is_file(glyph_cache_saved_path(name))) return;
     const bool twice = text_holds(face, "明朝") && env_fontcachesmart() == 0;
 
     glyph_cache cache;
@@ -91,7 +89,7 @@ void build(const std::string& face_setting, int32_t height, int32_t width, int32
     }
     os_font_close(font);
     make_dirs(save_path("savedata"));
-    os_replace_file(saved_path(name), glyph_cache_file_bytes(cache), false);
+    os_replace_file(glyph_cache_saved_path(name), glyph_cache_file_bytes(cache), false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,3 +35,6 @@ void glyph_reduce(const glyph_dib& dib, int32_t x0, int32_t y0, int32_t rows, in
 // two pixels left, up, and both (the double striking of mincho faces).
 void glyph_render4(uint32_t font, uint16_t code, int32_t advance, int32_t size, bool twice, bool vertical,
                    glyph_dib& dib, int32_t centre, uint8_t* out);
+
+// The path of a glyph cache file of that name in the save folder: "savedata\" + name.
+std::string glyph_cache_saved_path(const std::string& name);

@@ -206,16 +206,38 @@ void glyph_dib_clear(glyph_dib& d, int32_t width, int32_t height) {
 
 void glyph_reduce(const glyph_dib& d, int32_t x0, int32_t y0, int32_t rows, int32_t cols, uint8_t* out,
                   std::ptrdiff_t stride) {
-    auto sample = [&](int32_t x, int32_t y) -> int32_t {
-        return x >= 0 && y >= 0 && x < d.width && y < d.height ? d.pixels[std::size_t(y) * d.width + x] : 255;
-    };
+    // Per source column: the sum of the block's four rows and, again, of its two middle rows; each
+    // output pixel then adds four of the first and the middle two of the second. Samples outside the
+    // page are 255.
+    const int32_t span = 4 * cols;
+    std::vector<int32_t> all(std::size_t(span) + 4), middle(std::size_t(span) + 4);
     for (int32_t i = 0; i < rows; ++i) {
+        std::fill(all.begin(), all.end(), 0);
+        std::fill(middle.begin(), middle.end(), 0);
+        for (int32_t dy = 0; dy < 4; ++dy) {
+            const int32_t y = y0 + 4 * i + dy;
+            const bool centre = dy == 1 || dy == 2;
+            if (y < 0 || y >= d.height) {
+                for (int32_t k = 0; k < span; ++k) all[std::size_t(k)] += 255;
+                if (centre)
+                    for (int32_t k = 0; k < span; ++k) middle[std::size_t(k)] += 255;
+                continue;
+            }
+            const uint8_t* row = d.pixels.data() + std::ptrdiff_t(y) * d.width;
+            const int32_t k0 = std::clamp(-x0, 0, span), k1 = std::clamp(d.width - x0, k0, span);
+            for (int32_t k = 0; k < k0; ++k) all[std::size_t(k)] += 255;
+            for (int32_t k = k1; k < span; ++k) all[std::size_t(k)] += 255;
+            for (int32_t k = k0; k < k1; ++k) all[std::size_t(k)] += row[x0 + k];
+            if (!centre) continue;
+            for (int32_t k = 0; k < k0; ++k) middle[std::size_t(k)] += 255;
+            for (int32_t k = k1; k < span; ++k) middle[std::size_t(k)] += 255;
+            for (int32_t k = k0; k < k1; ++k) middle[std::size_t(k)] += row[x0 + k];
+        }
+        uint8_t* o = out + std::ptrdiff_t(i) * stride;
         for (int32_t j = 0; j < cols; ++j) {
-            int32_t bx = x0 + 4 * j, by = y0 + 4 * i, sum = 0;
-            for (int32_t dy = 0; dy < 4; ++dy)
-                for (int32_t dx = 0; dx < 4; ++dx) sum += sample(bx + dx, by + dy);
-            sum += sample(bx + 1, by + 1) + sample(bx + 2, by + 1) + sample(bx + 1, by + 2) + sample(bx + 2, by + 2);
-            out[std::ptrdiff_t(i) * stride + j] = uint8_t(sum / 20);
+            const std::size_t k = std::size_t(4 * j);
+            const int32_t sum = all[k] + all[k + 1] + all[k + 2] + all[k + 3] + middle[k + 1] + middle[k + 2];
+            o[j] = uint8_t(sum / 20);
         }
     }
 }

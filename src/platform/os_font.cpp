@@ -103,20 +103,26 @@ struct font_library {
     FcConfig* config = nullptr;
     std::unordered_map<uint32_t, std::unique_ptr<font_record>> fonts;
     uint32_t next_id = 1;
+    ~font_library() {
+        fonts.clear();
+        if (config) FcConfigDestroy(config);
+        FcFini();
+        if (freetype) FT_Done_FreeType(freetype);
+    }
 };
 
 font_library& library() {
-    static font_library lib = [] {
-        font_library l;
-        FT_Init_FreeType(&l.freetype);
-        FcInit();
-        l.config = FcConfigCreate();
-        if (l.config) {
-            FcConfigParseAndLoadFromMemory(l.config, reinterpret_cast<const FcChar8*>(font_config_xml), FcTrue);
-            FcConfigBuildFonts(l.config);
+    static font_library lib;
+    static bool ready = [] {
+        FT_Init_FreeType(&lib.freetype);
+        lib.config = FcConfigCreate();
+        if (lib.config) {
+            FcConfigParseAndLoadFromMemory(lib.config, reinterpret_cast<const FcChar8*>(font_config_xml), FcTrue);
+            FcConfigBuildFonts(lib.config);
         }
-        return l;
+        return true;
     }();
+    (void)ready;
     return lib;
 }
 
@@ -252,7 +258,11 @@ uint32_t os_font_open(std::string_view face, int32_t height, int32_t width, os_f
         f->height = int32_t(em);
         int64_t span = int64_t(f->face->ascender) - f->face->descender;
         f->ascent = span > 0 ? int32_t((em * f->face->ascender + span / 2) / span) : int32_t(em);
-        if (f->vertical) f->shaper = hb_font_create(hb_ft_face_create_referenced(f->face));
+        if (f->vertical) {
+            hb_face_t* shaper_face = hb_ft_face_create_referenced(f->face);
+            f->shaper = hb_font_create(shaper_face);  // holds its own reference to the face
+            hb_face_destroy(shaper_face);
+        }
     }
     uint32_t id = lib.next_id++;
     lib.fonts.emplace(id, std::move(f));

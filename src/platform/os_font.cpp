@@ -18,9 +18,9 @@
 namespace {
 
 // The program's own fontconfig configuration: the system's font folders and caches, none of the
-// user's rules. The Windows Japanese faces become the IPA faces; every pattern ends in the IPA faces,
-// so a face that is not installed still finds a Japanese font.
-constexpr char8_t font_config_xml[] = u8R"(<?xml version="1.0"?>
+// user's rules. The Windows Japanese faces become the IPA faces (face_aliases); every pattern ends in
+// the IPA faces, so a face that is not installed still finds a Japanese font.
+constexpr char8_t config_head[] = u8R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -28,43 +28,33 @@ constexpr char8_t font_config_xml[] = u8R"(<?xml version="1.0"?>
   <dir prefix="xdg">fonts</dir>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
-  <match target="pattern">
-    <test name="family"><string>ＭＳ ゴシック</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>MS Gothic</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAGothic</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>ＭＳ Ｐゴシック</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>MS PGothic</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAPGothic</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>ＭＳ 明朝</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>MS Mincho</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAMincho</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>ＭＳ Ｐ明朝</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit>
-  </match>
-  <match target="pattern">
-    <test name="family"><string>MS PMincho</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>IPAPMincho</string></edit>
-  </match>
-  <match target="pattern">
+)";
+constexpr char8_t config_tail[] = u8R"(  <match target="pattern">
     <edit name="family" mode="append_last" binding="weak"><string>IPAGothic</string><string>IPAMincho</string></edit>
   </match>
 </fontconfig>
 )";
+
+struct face_alias {
+    const char8_t* windows;
+    const char8_t* ipa;
+};
+constexpr face_alias face_aliases[] = {
+    {u8"ＭＳ ゴシック", u8"IPAGothic"},   {u8"MS Gothic", u8"IPAGothic"},   {u8"ＭＳ Ｐゴシック", u8"IPAPGothic"},
+    {u8"MS PGothic", u8"IPAPGothic"},      {u8"ＭＳ 明朝", u8"IPAMincho"},   {u8"MS Mincho", u8"IPAMincho"},
+    {u8"ＭＳ Ｐ明朝", u8"IPAPMincho"},     {u8"MS PMincho", u8"IPAPMincho"},
+};
+
+std::string as_text(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::string font_config_xml() {
+    std::string xml = as_text(config_head);
+    for (const face_alias& a : face_aliases)
+        xml += "  <match target=\"pattern\">\n    <test name=\"family\"><string>" + as_text(a.windows) +
+               "</string></test>\n    <edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>" +
+               as_text(a.ipa) + "</string></edit>\n  </match>\n";
+    return xml + as_text(config_tail);
+}
 
 // Beyond any size a screen shows; a larger request is drawn at this size.
 constexpr int32_t max_font_pixels = 4096;
@@ -117,7 +107,8 @@ font_library& library() {
         FT_Init_FreeType(&lib.freetype);
         lib.config = FcConfigCreate();
         if (lib.config) {
-            FcConfigParseAndLoadFromMemory(lib.config, reinterpret_cast<const FcChar8*>(font_config_xml), FcTrue);
+            const std::string xml = font_config_xml();
+            FcConfigParseAndLoadFromMemory(lib.config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
             FcConfigBuildFonts(lib.config);
         }
         return true;

@@ -9,7 +9,7 @@ packages="
   libsdl2-dev
   libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libogg-dev libvorbis-dev
-  libfreetype-dev libfontconfig-dev fonts-ipafont
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
   libimgui-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libpixman-1-dev liblua5.4-dev

@@ -23,6 +23,7 @@
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
 #include "graphics/sprite/sprite.h"
+#include "graphics/text/glyph_cache.h"
 #include "platform/os_files.h"
 #include "platform/os_process.h"
 #include "platform/os_window.h"
@@ -98,6 +99,13 @@ void open_window() {
         os_exit(-1);
     }
     main_window_set(window);
+}
+
+// The glyph cache files of the settings' fonts are made once, before the first text needs them.
+void build_glyph_caches() {
+    if (env_loadsavedisable() != 0) return;
+    font_cache_build();
+    font_cache_build2();
 }
 
 // At the orderly end the read marks go to their file in the save folder.
@@ -176,9 +184,11 @@ void program_start() {
     register_data_sets();
     vfs_load_object_key();
     open_window();
+    build_glyph_caches();
     graphics_startup();
     input_startup();
     os_at_exit(write_read_marks);
+    os_at_exit(font_cache_flush);
     script_state_reset();
 }
 

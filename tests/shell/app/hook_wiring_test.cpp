@@ -22,6 +22,7 @@
 #include "graphics/display/screen_present.h"
 #include "graphics/display/window_geometry.h"
 #include "graphics/text/control_escape.h"
+#include "graphics/text/text_render.h"
 #include "shell/app/install.h"
 #include "shell/app/startup.h"
 #include "tests/support/temp_folder.h"
@@ -65,6 +66,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(presentation_hooks),
         HOOK_TABLE(window_geometry_hooks),
         HOOK_TABLE(text_escape_hooks),
+        HOOK_TABLE(text_render_hooks),
     };
 }
 
@@ -127,6 +129,8 @@ constexpr waiting_member waiting[] = {
     {"system_builtin_hooks.exit_store_settings", "shell"},
     {"system_builtin_hooks.shutdown_cleanup", "shell"},
     {"message_box_hooks.before_exit", "shell"},
+    {"text_render_hooks.font_is_listed", "shell"},
+    {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},

@@ -108,7 +108,6 @@ constexpr waiting_member waiting[] = {
     {"text_hooks.message_step", "text"},
     {"text_hooks.control_escape", "text"},
     {"thread_extension_hooks.free_text_styles", "text"},
-    {"main_loop_hooks.text_reset", "text"},
 
     {"main_loop_hooks.audio_reset", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},

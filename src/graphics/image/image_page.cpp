@@ -89,7 +89,25 @@ void bgr_to_bgr0(const uint8_t* from, uint8_t* to, int32_t count) {
     }
 }
 
+void bgr0_to_bgr(const uint8_t* from, uint8_t* to, int32_t count) {
+    for (int32_t x = 0; x < count; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+}
+
 }  // namespace
+
+page* image_page_copy24(uint32_t id) {
+    const page* p = id ? page_find(id) : nullptr;
+    if (!p) return nullptr;
+    if (p->bits != 32) return page_duplicate(*p, 0);
+    page* q = page_create_depth(p->width, p->height, 24, 0);
+    if (!q) return nullptr;
+    for (int32_t y = 0; y < p->height; ++y) {
+        uint8_t* row = page_row(*q, y);
+        bgr0_to_bgr(page_row(*p, y), row, p->width);
+        std::memset(row + 3 * int64_t(p->width), 0, size_t(q->stride - 3 * int64_t(p->width)));
+    }
+    return q;
+}
 
 page* image_page_copy32(uint32_t id) {
     const page* p = id ? page_find(id) : nullptr;

@@ -9,7 +9,8 @@
 //   4 grey + alpha    2                grey, grey, grey       255 - alpha
 //   6 RGBA            4                blue, green, red       255 - alpha
 //
-// Rows are read one at a time with png_read_row. Adam7 images are read pass by pass, each pass as
+// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row;
+// RGB and RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
 // libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
 // place in the image.
 //
@@ -70,69 +71,67 @@ void on_read(png_structp png, png_bytep bytes, size_t count) {
     if (job->source->read(job->source->context, bytes, count) != count) png_error(png, "unexpected end of file");
 }
 
-// Stores colour v (blue, green, red in the low three bytes) of pixel x. While a row is converted
-// left to right, pixel x's fourth byte may spill into pixel x + 1, which is written next.
-inline void put_bgr(uint8_t* c, int64_t x, uint32_t v, bool spill) {
-    if (spill) {
-        std::memcpy(c + 3 * x, &v, 4);
-    } else {
-        c[3 * x] = uint8_t(v);
-        c[3 * x + 1] = uint8_t(v >> 8);
-        c[3 * x + 2] = uint8_t(v >> 16);
-    }
-}
-
 inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-// Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y. Whole
-// rows (step 1) take the faster stores.
+// Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
+inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
+
+// A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
+// (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
+void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
+    for (int64_t x = 0; x < count; ++x) {
+        t[x] = uint8_t(255 - c[4 * x + 3]);
+        c[4 * x + 3] = 0;
+    }
+}
+
+// A row libpng wrote in place as blue, green, red, 0: 255 where the pixel is the tRNS colour.
+void mark_trns_colour(const png_job& job, const uint8_t* c, uint8_t* t, int64_t count) {
+    const uint32_t key = uint32_t(job.trns_blue) | uint32_t(job.trns_green) << 8 | uint32_t(job.trns_red) << 16;
+    for (int64_t x = 0; x < count; ++x) t[x] = load32(c + 4 * x) == key ? 255 : 0;
+}
+
+// Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y.
 void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, int64_t step, int64_t y) {
     decoded_image& colour = job.out->colour;
     decoded_image& clear = job.out->transparency;
     uint8_t* c = colour.row(y);
     uint8_t* t = clear.bits ? clear.row(y) : nullptr;
-    const bool whole = step == 1;
     switch (job.colour_type) {
         case PNG_COLOR_TYPE_PALETTE:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint8_t index = from[i];
-                put_bgr(c, x, job.palette[index], whole && i + 1 < count);
+                put_bgr0(c, x, job.palette[index]);
                 if (t) t[x] = job.palette_clear[index];
             }
             break;
         case PNG_COLOR_TYPE_RGB:
-            if (whole) {
-                std::memcpy(c + 3 * x0, from, std::size_t(3 * count));
-            } else {
-                for (int64_t i = 0, x = x0; i < count; ++i, x += step) std::memcpy(c + 3 * x, from + 3 * i, 3);
-            }
-            if (t) {
-                for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                    const uint8_t* p = from + 3 * i;
-                    t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
-                }
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                const uint8_t* p = from + 3 * i;
+                put_bgr0(c, x, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+                if (t) t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_RGB_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint32_t v = load32(from + 4 * i);
-                put_bgr(c, x, v, whole && i + 1 < count);
+                put_bgr0(c, x, v & 0xFFFFFFu);
                 t[x] = uint8_t(255 - (v >> 24));
             }
             break;
         case PNG_COLOR_TYPE_GRAY:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                put_bgr(c, x, uint32_t(from[i]) * 0x010101u, whole && i + 1 < count);
+                put_bgr0(c, x, uint32_t(from[i]) * 0x010101u);
                 if (t) t[x] = from[i] == job.trns_grey ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                put_bgr(c, x, uint32_t(from[2 * i]) * 0x010101u, whole && i + 1 < count);
+                put_bgr0(c, x, uint32_t(from[2 * i]) * 0x010101u);
                 t[x] = uint8_t(255 - from[2 * i + 1]);
             }
             break;
@@ -205,7 +204,7 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     }
 
     bool alpha = colour_type == PNG_COLOR_TYPE_RGB_ALPHA || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
-    if (!decoded_image_make(out.colour, int32_t(width), int32_t(height), 24, job.target) ||
+    if (!decoded_image_make(out.colour, int32_t(width), int32_t(height), 32, job.target) ||
         ((job.has_trns || alpha) &&
          !decoded_image_make(out.transparency, int32_t(width), int32_t(height), 8, job.target))) {
         std::strcpy(job.message, "no memory for the image");
@@ -216,15 +215,24 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     job.row.resize(std::size_t(row_bytes));
 
     if (interlace == PNG_INTERLACE_NONE) {
-        // Colour rows that need no conversion are read straight into place.
-        bool direct = colour_type == PNG_COLOR_TYPE_RGB && !out.transparency.bits;
+        // RGB and RGBA rows are read straight into the colour rows (RGB with a 0 filled in as the
+        // fourth byte); the transparency row is taken from the fresh colour row.
+        const bool direct = colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
+        if (colour_type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
+        uint8_t* t = nullptr;
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (direct) {
-                png_read_row(png, out.colour.row(y), nullptr);
-            } else {
+            if (!direct) {
                 png_read_row(png, job.row.data(), nullptr);
                 convert_row(job, job.row.data(), width, 0, 1, y);
+                continue;
             }
+            uint8_t* c = out.colour.row(y);
+            png_read_row(png, c, nullptr);
+            if (out.transparency) t = out.transparency.row(y);
+            if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA)
+                split_alpha(c, t, width);
+            else if (t)
+                mark_trns_colour(job, c, t, width);
         }
         return TPngResult::success;
     }

@@ -21,6 +21,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstring>
@@ -48,6 +49,10 @@ struct png_job {
     const image_target* target;
     png_decoded* out;
     bool header_only;
+    // libpng asks for a few bytes at a time (chunk lengths, types, CRCs, slices of IDAT): they are
+    // served from a buffer filled in large reads.
+    std::vector<uint8_t> input;
+    std::size_t input_at = 0, input_end = 0;
     std::vector<uint8_t> row;
     // Conversion tables of palette images.
     std::array<uint32_t, 256> palette{};  // blue, green, red of each index in the low three bytes
@@ -68,7 +73,23 @@ void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep bytes, size_t count) {
     auto* job = static_cast<png_job*>(png_get_io_ptr(png));
-    if (job->source->read(job->source->context, bytes, count) != count) png_error(png, "unexpected end of file");
+    const image_source& source = *job->source;
+    while (count > 0) {
+        if (job->input_at == job->input_end) {
+            if (count >= job->input.size()) {  // a large request goes straight to the source
+                if (source.read(source.context, bytes, count) != count) png_error(png, "unexpected end of file");
+                return;
+            }
+            job->input_at = 0;
+            job->input_end = source.read(source.context, job->input.data(), job->input.size());
+            if (job->input_end == 0) png_error(png, "unexpected end of file");
+        }
+        const std::size_t n = std::min(count, job->input_end - job->input_at);
+        std::memcpy(bytes, job->input.data() + job->input_at, n);
+        job->input_at += n;
+        bytes += n;
+        count -= n;
+    }
 }
 
 inline uint32_t load32(const uint8_t* p) {
@@ -258,6 +279,8 @@ png_decoded png_decode(const image_source& source, bool header_only, const image
     job.target = target;
     job.out = &out;
     job.header_only = header_only;
+    // A header sits in the first few hundred bytes; a whole image is read in 64 KiB pieces.
+    job.input.resize(header_only ? 1024 : 65536);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
     if (!png) {
         out.code = TPngResult::read_struct_failed;

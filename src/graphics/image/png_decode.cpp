@@ -10,7 +10,7 @@
 //   6 RGBA            4                blue, green, red       255 - alpha
 //
 // The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row;
-// RGB and RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
+// RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
 // libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
 // place in the image.
 //
@@ -101,6 +101,17 @@ inline uint32_t load32(const uint8_t* p) {
 // Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
 inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
 
+// Blue, green, red to blue, green, red, 0: four pixels at a time from three 32-bit loads.
+void bgr_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
+    int64_t x = 0;
+    for (; x + 4 <= count; x += 4, from += 12, to += 16) {
+        const uint32_t a = load32(from), b = load32(from + 4), c = load32(from + 8);
+        const uint32_t out[4] = {a & 0xFFFFFF, a >> 24 | (b & 0xFFFF) << 8, b >> 16 | (c & 0xFF) << 16, c >> 8};
+        std::memcpy(to, out, 16);
+    }
+    for (; x < count; ++x, from += 3, to += 4) put_bgr0(to, 0, uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16);
+}
+
 // A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
 // (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
 void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
@@ -108,12 +119,6 @@ void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
         t[x] = uint8_t(255 - c[4 * x + 3]);
         c[4 * x + 3] = 0;
     }
-}
-
-// A row libpng wrote in place as blue, green, red, 0: 255 where the pixel is the tRNS colour.
-void mark_trns_colour(const png_job& job, const uint8_t* c, uint8_t* t, int64_t count) {
-    const uint32_t key = uint32_t(job.trns_blue) | uint32_t(job.trns_green) << 8 | uint32_t(job.trns_red) << 16;
-    for (int64_t x = 0; x < count; ++x) t[x] = load32(c + 4 * x) == key ? 255 : 0;
 }
 
 // Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y.
@@ -131,6 +136,10 @@ void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, i
             }
             break;
         case PNG_COLOR_TYPE_RGB:
+            if (step == 1 && !t) {
+                bgr_to_bgr0(from, c + 4 * x0, count);
+                break;
+            }
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 const uint8_t* p = from + 3 * i;
                 put_bgr0(c, x, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
@@ -236,10 +245,10 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     job.row.resize(std::size_t(row_bytes));
 
     if (interlace == PNG_INTERLACE_NONE) {
-        // RGB and RGBA rows are read straight into the colour rows (RGB with a 0 filled in as the
-        // fourth byte); the transparency row is taken from the fresh colour row.
-        const bool direct = colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
-        if (colour_type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0, PNG_FILLER_AFTER);
+        // RGBA rows are read straight into the colour rows, the transparency row taken from the
+        // fresh colour row; the others are converted from a row of their own (for RGB that beats
+        // libpng's byte-wise filler).
+        const bool direct = colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
         uint8_t* t = nullptr;
         for (png_uint_32 y = 0; y < height; ++y) {
             if (!direct) {
@@ -250,10 +259,7 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
             uint8_t* c = out.colour.row(y);
             png_read_row(png, c, nullptr);
             if (out.transparency) t = out.transparency.row(y);
-            if (colour_type == PNG_COLOR_TYPE_RGB_ALPHA)
-                split_alpha(c, t, width);
-            else if (t)
-                mark_trns_colour(job, c, t, width);
+            split_alpha(c, t, width);
         }
         return TPngResult::success;
     }

@@ -101,17 +101,6 @@ inline uint32_t load32(const uint8_t* p) {
 // Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
 inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
 
-// Blue, green, red to blue, green, red, 0: four pixels at a time from three 32-bit loads.
-void bgr_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
-    int64_t x = 0;
-    for (; x + 4 <= count; x += 4, from += 12, to += 16) {
-        const uint32_t a = load32(from), b = load32(from + 4), c = load32(from + 8);
-        const uint32_t out[4] = {a & 0xFFFFFF, a >> 24 | (b & 0xFFFF) << 8, b >> 16 | (c & 0xFF) << 16, c >> 8};
-        std::memcpy(to, out, 16);
-    }
-    for (; x < count; ++x, from += 3, to += 4) put_bgr0(to, 0, uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16);
-}
-
 // A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
 // (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
 void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
@@ -137,7 +126,7 @@ void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, i
             break;
         case PNG_COLOR_TYPE_RGB:
             if (step == 1 && !t) {
-                bgr_to_bgr0(from, c + 4 * x0, count);
+                image_bgr_to_bgr0(from, c + 4 * x0, count);
                 break;
             }
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {

@@ -142,15 +142,17 @@ void ours_stretch(benchmark::State& state, scale_case c) {
     set_bytes(state, int64_t(c.dw) * c.dh);
 }
 
-void ours_bilinear(benchmark::State& state, scale_case c, int workers) {
+void ours_bilinear(benchmark::State& state, scale_case c, int workers, hq_kernel kernel = hq_kernel::automatic) {
     page* s = pages_for(c).source;
     page* d = pages_for(c).destination;
     hq_force_workers(workers);
+    hq_force_kernel(kernel);
     for (auto _ : state) {
         HQGrpModifyCopy(*s, {0, 0, c.sw, c.sh}, *d, {0, 0, c.dw, c.dh}, double(c.dw) / c.sw, double(c.dh) / c.sh);
         benchmark::ClobberMemory();
     }
     hq_force_workers(0);
+    hq_force_kernel(hq_kernel::automatic);
     set_bytes(state, int64_t(c.dw) * c.dh);
 }
 
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
     add_pair("bilinear_up", "ours_workers", [=](S& s) { ours_bilinear(s, up, 0); });
     add_pair("bilinear_up", "pixman", [=](S& s) { pixman_scale(s, up, PIXMAN_FILTER_BILINEAR); });
     add_pair("bilinear_half", "ours_1_thread", [=](S& s) { ours_bilinear(s, half, 1); });
+    // The table-driven loop every other step takes: the half-size copy before its own kernels.
+    add_pair("bilinear_half", "ours_1_thread_table", [=](S& s) { ours_bilinear(s, half, 1, hq_kernel::table); });
+    add_pair("bilinear_half", "ours_1_thread_sse2", [=](S& s) { ours_bilinear(s, half, 1, hq_kernel::sse2); });
     add_pair("bilinear_half", "ours_workers", [=](S& s) { ours_bilinear(s, half, 0); });
     add_pair("bilinear_half", "pixman", [=](S& s) { pixman_scale(s, half, PIXMAN_FILTER_BILINEAR); });
 

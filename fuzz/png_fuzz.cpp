@@ -75,7 +75,7 @@ void check_pixels(std::span<const uint8_t> file, const png_decoded& d) {
         const uint8_t* t = d.transparency ? d.transparency.data + std::size_t(y) * std::size_t(d.transparency.stride) : nullptr;
         const uint8_t* want = r.rows[std::size_t(y)];
         for (int32_t x = 0; x < d.width; ++x, want += 4) {
-            if (std::memcmp(c + 3 * x, want, 3) != 0) __builtin_trap();
+            if (std::memcmp(c + 4 * x, want, 3) != 0 || c[4 * x + 3] != 0) __builtin_trap();
             if (t ? t[x] != 255 - want[3] : want[3] != 255) __builtin_trap();
         }
     }
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool header_only : {true, false}) {
         image_memory_cursor cursor{file};
         png_decoded d = png_decode(image_memory_source(cursor), header_only);
-        check_image(d.colour, 24);
+        check_image(d.colour, 32);
         check_image(d.transparency, 8);
         bool ok = d.code == TPngResult::success;
         if (header_only && (d.colour || d.transparency)) __builtin_trap();

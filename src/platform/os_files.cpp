@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/os_files_internal.h"
 #include "platform/sjis.h"
@@ -39,26 +43,110 @@ std::vector<std::string_view> split_components(std::string_view path) {
 std::string disk_name(std::string_view sjis) { return sjis_to_utf8_strict(sjis).value_or(std::string(sjis)); }
 std::string engine_name(std::string_view disk) { return utf8_to_sjis_strict(disk).value_or(std::string(disk)); }
 
-bool host_exists(const std::string& host) {
-    struct stat st;
-    return ::lstat(host.c_str(), &st) == 0;
+// Finding names without regard to case reads folder listings, and every path is resolved from its
+// first component, so a run that probes many names would list and stat the same few folders over
+// and over. Two caches hold what those calls found:
+//   - folder listings by host path, each with the folder's modification time when it was read. A
+//     listing answers again only while a stat of the folder gives the same time, and only when that
+//     time lay at least listing_settle_ns before the reading: a change within the file system's
+//     timestamp granularity could otherwise leave the time unchanged.
+//   - the folders that earlier paths went through (a folder and a component to the entry's name on
+//     disk), used without asking the disk again.
+// Both are dropped whenever the program itself creates, replaces or removes a file or folder, or
+// changes the current folder (keys may be relative to it). A folder that another program renames
+// while this one runs keeps its old spelling until then.
+constexpr int64_t listing_settle_ns = int64_t(2) * 1000000000;
+
+struct folder_entry_name {
+    std::string disk;    // the entry's name on disk
+    std::string engine;  // the same name as the engine spells it
+};
+
+struct folder_listing {
+    int64_t time_ns = 0;
+    bool settled = false;  // the time lay far enough before the reading to be trusted
+    std::vector<folder_entry_name> entries;
+};
+
+struct files_cache {
+    std::mutex lock;
+    std::unordered_map<std::string, folder_listing> listings;
+    std::unordered_map<std::string, std::string> folders;  // dir + '/' + component -> disk name
+};
+
+files_cache& cache() {
+    static files_cache instance;
+    return instance;
 }
 
-// The entry of folder `dir` (a host path, "" for the current folder) whose engine name equals
-// `component` without regard to ASCII case; empty when there is none.
-std::string find_case_insensitive(const std::string& dir, std::string_view component) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::vector<std::string> matches;
+void forget_cached_names() {
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    c.listings.clear();
+    c.folders.clear();
+}
+
+int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The listing of folder `dir` (a host path, "" for the current folder), read again unless the cached
+// one still holds; nullptr when the folder cannot be read. Called with the cache locked.
+const folder_listing* listing_of(files_cache& c, const std::string& dir) {
+    const char* host = dir.empty() ? "." : dir.c_str();
+    struct stat st;
+    if (::stat(host, &st) != 0) {
+        c.listings.erase(dir);
+        return nullptr;
+    }
+    const int64_t changed = time_ns(st.st_mtim);
+    auto it = c.listings.find(dir);
+    if (it != c.listings.end() && it->second.settled && it->second.time_ns == changed) return &it->second;
+    DIR* d = ::opendir(host);
+    if (!d) return nullptr;
+    folder_listing l;
+    l.time_ns = changed;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    l.settled = time_ns(now) - changed >= listing_settle_ns;
     while (dirent* e = ::readdir(d)) {
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        if (sjis_iequal(engine_name(n), component)) matches.emplace_back(n);
+        l.entries.push_back({std::string(n), engine_name(n)});
     }
     ::closedir(d);
-    if (matches.empty()) return {};
-    // Two names that differ only in case: take the first in byte order, so the choice is stable.
-    return *std::min_element(matches.begin(), matches.end());
+    return &(c.listings[dir] = std::move(l));
+}
+
+// The name on disk of the entry of folder `dir` (a host path, "" for the current folder) that is
+// `component` (`disk` on disk): the entry spelt so, else the one whose engine name equals it without
+// regard to ASCII case (of two, the first in byte order, so the choice is stable); empty when there
+// is none. A folder that a further component goes through is remembered.
+std::string find_entry(const std::string& dir, std::string_view component, const std::string& disk, bool folder) {
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    std::string key;
+    if (folder) {
+        key = dir + '/' + std::string(component);
+        if (auto it = c.folders.find(key); it != c.folders.end()) return it->second;
+    }
+    const folder_listing* l = listing_of(c, dir);
+    if (!l) {
+        // A folder that can be searched but not listed: only the name as spelt can be found.
+        struct stat st;
+        const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
+        return ::lstat(full.c_str(), &st) == 0 ? disk : std::string();
+    }
+    const std::string* found = nullptr;
+    for (const folder_entry_name& e : l->entries) {
+        if (e.disk == disk) {
+            found = &e.disk;
+            break;
+        }
+        if (sjis_iequal(e.engine, component) && (!found || e.disk < *found)) found = &e.disk;
+    }
+    if (!found) return {};
+    std::string name = *found;
+    if (folder) c.folders[key] = name;
+    return name;
 }
 
 }  // namespace
@@ -72,6 +160,8 @@ std::string os_host_path(std::string_view path) {
         host = "/";
         first = 1;
     }
+    std::size_t last = parts.size();  // past the last component that names something
+    while (last > first && parts[last - 1].empty()) --last;
     bool resolving = true;
     bool need_sep = false;
     for (std::size_t i = first; i < parts.size(); ++i) {
@@ -79,18 +169,13 @@ std::string os_host_path(std::string_view path) {
         if (c.empty()) continue;
         std::string name = disk_name(c);
         if (resolving && c != "." && c != "..") {
-            std::string candidate = host;
-            if (need_sep) candidate += '/';
-            candidate += name;
-            if (!host_exists(candidate)) {
-                std::string dir = host;
-                if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-                std::string found = find_case_insensitive(dir, c);
-                if (found.empty())
-                    resolving = false;
-                else
-                    name = found;
-            }
+            std::string dir = host;
+            if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+            std::string found = find_entry(dir, c, name, i + 1 < last);
+            if (found.empty())
+                resolving = false;
+            else
+                name = std::move(found);
         }
         if (need_sep) host += '/';
         host += name;
@@ -117,6 +202,8 @@ os_file os_file_open(std::string_view path, const char* mode) {
     if (host.empty()) return nullptr;
     struct stat st;
     if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    // A mode that writes may create the file.
+    if (std::strpbrk(mode, "wa+")) forget_cached_names();
     return os_file(std::fopen(host.c_str(), mode));
 }
 
@@ -194,6 +281,7 @@ std::string os_real_path(std::string_view path) {
 bool os_make_folder(std::string_view path) {
     std::string host = os_host_path(path);
     if (host.empty()) return false;
+    forget_cached_names();
     if (::mkdir(host.c_str(), 0777) == 0) return true;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -201,6 +289,7 @@ bool os_make_folder(std::string_view path) {
 
 bool os_remove_file(std::string_view path) {
     std::string host = os_host_path(path);
+    forget_cached_names();
     return !host.empty() && ::unlink(host.c_str()) == 0;
 }
 
@@ -228,6 +317,7 @@ bool os_replace_file(std::string_view path, std::span<const uint8_t> bytes, bool
 
 bool os_replace_host_file(const std::string& host, std::span<const uint8_t> bytes, bool durable) {
     if (host.empty()) return false;
+    forget_cached_names();
     int stage = fail_replace_stage.exchange(0);
     std::string temp = host + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -270,6 +360,7 @@ std::string os_current_folder() {
 
 bool os_set_current_folder(std::string_view path) {
     std::string host = os_host_path(path);
+    forget_cached_names();
     return !host.empty() && ::chdir(host.c_str()) == 0;
 }
 

@@ -97,3 +97,53 @@ TEST(files, a_folder_never_opens_as_a_file) {
     EXPECT_FALSE(os_file_open(t.file("d"), "rb"));
     EXPECT_TRUE(os_file_open(t.file("D/X"), "rb"));
 }
+
+// Names are looked up in remembered folder listings. A listing is trusted only while its folder keeps
+// the time it had, and only when that time was old when the listing was read; the program's own
+// writes forget every listing.
+TEST(files, remembered_listings_never_hide_new_names) {
+    const uint64_t long_ago = os_file_time_from_unix_ns(978307200ll * 1000000000);
+    struct step {
+        const char* what;
+        bool old_folder;     // the folder's time set far back before the first lookup
+        bool own_write;      // the program writes the new file, else another program does
+        bool time_restored;  // the folder's time is set back to what it was after the write
+    };
+    const step steps[] = {
+        {"another program, in a fresh folder whose time stays", false, false, true},
+        {"another program, in an old folder whose time changes", true, false, false},
+        {"the program itself, in an old folder whose time stays", true, true, true},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        temp_folder t;
+        t.write("Data/one.txt", "1");
+        // Whole file-time units, so that setting the time back restores it exactly.
+        const std::optional<uint64_t> before = s.old_folder ? long_ago : os_file_time(t.file("Data"));
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(os_set_file_time(t.file("Data"), *before));
+        EXPECT_TRUE(os_is_file(t.file("DATA\\ONE.TXT")));
+        EXPECT_FALSE(os_is_file(t.file("DATA\\TWO.TXT")));
+        if (s.own_write) {
+            const uint8_t two[] = {'2'};
+            ASSERT_TRUE(os_replace_file(t.file("data\\two.txt"), two, false));
+        } else {
+            t.write("Data/two.txt", "2");
+        }
+        if (s.time_restored) {
+            ASSERT_TRUE(os_set_file_time(t.file("Data"), *before));
+        }
+        EXPECT_TRUE(os_is_file(t.file("DATA\\TWO.TXT")));
+        EXPECT_EQ(os_host_path(t.file("DATA\\TWO.TXT")), t.host_path() + "/Data/two.txt");
+    }
+}
+
+TEST(files, a_folder_made_by_the_program_is_found_through_its_other_spelling) {
+    temp_folder t;
+    t.write("x", "");
+    ASSERT_TRUE(os_set_file_time(t.path(), os_file_time_from_unix_ns(978307200ll * 1000000000)));
+    EXPECT_FALSE(os_is_folder(t.file("SAVEDATA")));
+    ASSERT_TRUE(os_make_folder(t.file("savedata")));
+    EXPECT_TRUE(os_is_folder(t.file("SAVEDATA")));
+    EXPECT_EQ(os_host_path(t.file("SaveData\\a.sav")), t.host_path() + "/savedata/a.sav");
+}

@@ -90,6 +90,28 @@ inline void decoded_image_grey_palette(decoded_image& image) {
     }
 }
 
+// Blue, green, red to blue, green, red, 0: count pixels of a row, four at a time from three 32-bit
+// loads.
+inline void image_bgr_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
+    auto load = [](const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    int64_t x = 0;
+    for (; x + 4 <= count; x += 4, from += 12, to += 16) {
+        const uint32_t a = load(from), b = load(from + 4), c = load(from + 8);
+        const uint32_t out[4] = {a & 0xFFFFFF, a >> 24 | (b & 0xFFFF) << 8, b >> 16 | (c & 0xFF) << 16, c >> 8};
+        std::memcpy(to, out, 16);
+    }
+    for (; x < count; ++x, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 0;
+    }
+}
+
 // A source of bytes that a streaming decoder (PNG, JPEG) pulls from: read gives up to count bytes,
 // fewer only at the end. size is the total number of bytes the source holds.
 struct image_source {

@@ -38,6 +38,9 @@ struct image_page_sink {
 // an 8-bit page a plain copy (as image_page_copy). nullptr for id 0 or a page that is gone.
 page* image_page_copy32(uint32_t id);
 
+// A new 24-bit page (keep 0) with the first three bytes of each pixel of a live 32-bit page; other
+// depths as image_page_copy. nullptr for id 0 or a page that is gone.
+page* image_page_copy24(uint32_t id);
 // A copy of a live page with keep 0, 8-bit pages with their palette; nullptr for id 0 or a page that
 // is gone.
 page* image_page_copy(uint32_t id);

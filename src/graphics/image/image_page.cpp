@@ -70,26 +70,25 @@ page* image_page_sink::claim(const decoded_image& image) {
 
 namespace {
 
-// Blue, green, red to blue, green, red, 0: four pixels at a time as three 32-bit loads.
-void bgr_to_bgr0(const uint8_t* from, uint8_t* to, int32_t count) {
-    int32_t x = 0;
-    for (; x + 4 <= count; x += 4, from += 12, to += 16) {
-        uint32_t a, b, c;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + 4, 4);
-        std::memcpy(&c, from + 8, 4);
-        const uint32_t out[4] = {a & 0xFFFFFF, a >> 24 | (b & 0xFFFF) << 8, b >> 16 | (c & 0xFF) << 16, c >> 8};
-        std::memcpy(to, out, 16);
-    }
-    for (; x < count; ++x, from += 3, to += 4) {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-        to[3] = 0;
-    }
+void bgr0_to_bgr(const uint8_t* from, uint8_t* to, int32_t count) {
+    for (int32_t x = 0; x < count; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
 }
 
 }  // namespace
+
+page* image_page_copy24(uint32_t id) {
+    const page* p = id ? page_find(id) : nullptr;
+    if (!p) return nullptr;
+    if (p->bits != 32) return page_duplicate(*p, 0);
+    page* q = page_create_depth(p->width, p->height, 24, 0);
+    if (!q) return nullptr;
+    for (int32_t y = 0; y < p->height; ++y) {
+        uint8_t* row = page_row(*q, y);
+        bgr0_to_bgr(page_row(*p, y), row, p->width);
+        std::memset(row + 3 * int64_t(p->width), 0, size_t(q->stride - 3 * int64_t(p->width)));
+    }
+    return q;
+}
 
 page* image_page_copy32(uint32_t id) {
     const page* p = id ? page_find(id) : nullptr;
@@ -97,7 +96,7 @@ page* image_page_copy32(uint32_t id) {
     if (p->bits != 24) return page_duplicate(*p, 0);
     page* q = page_create_depth(p->width, p->height, 32, 0);
     if (!q) return nullptr;
-    for (int32_t y = 0; y < p->height; ++y) bgr_to_bgr0(page_row(*p, y), page_row(*q, y), p->width);
+    for (int32_t y = 0; y < p->height; ++y) image_bgr_to_bgr0(page_row(*p, y), page_row(*q, y), p->width);
     return q;
 }
 

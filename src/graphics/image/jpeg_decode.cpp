@@ -103,6 +103,15 @@ void on_skip_input_data(j_decompress_ptr cinfo, long count) {
 
 void on_term_source(j_decompress_ptr) {}
 
+void clear_fourth_bytes(uint8_t* row, int32_t count) {
+    for (int32_t x = 0; x < count; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(row + 4 * x, &v, 4);
+    }
+}
+
 bool decode_steps(jpeg_job& job) {
     if (setjmp(job.jump)) return false;
 
@@ -143,6 +152,7 @@ bool decode_steps(jpeg_job& job) {
         std::strcpy(job.message, "no memory for the image");
         return false;
     }
+    const int32_t width = out.width;
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION y = cinfo.output_scanline;
         JSAMPROW row = out.colour.row(y);
@@ -150,15 +160,10 @@ bool decode_steps(jpeg_job& job) {
             std::strcpy(job.message, "no scan line");
             return false;
         }
-        // The decoder fills the fourth byte with 255; a page's fourth byte starts 0.
-        if (four) {
-            for (int32_t x = 0; x < out.width; ++x) {
-                uint32_t v;
-                std::memcpy(&v, row + 4 * x, 4);
-                v &= 0x00FFFFFFu;
-                std::memcpy(row + 4 * x, &v, 4);
-            }
-        }
+        // The decoder fills the fourth byte with 255; a page's fourth byte starts 0. Cleared while
+        // the row is still in the cache, with the count in a local so that the loop vectorises (the
+        // row's bytes could otherwise alias the record's width).
+        if (four) clear_fourth_bytes(row, width);
     }
     jpeg_finish_decompress(&cinfo);
     return true;

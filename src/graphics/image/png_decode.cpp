@@ -9,7 +9,8 @@
 //   4 grey + alpha    2                grey, grey, grey       255 - alpha
 //   6 RGBA            4                blue, green, red       255 - alpha
 //
-// Rows are read one at a time with png_read_row. Adam7 images are read pass by pass, each pass as
+// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row;
+// RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
 // libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
 // place in the image.
 //
@@ -20,6 +21,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstring>
@@ -47,6 +49,10 @@ struct png_job {
     const image_target* target;
     png_decoded* out;
     bool header_only;
+    // libpng asks for a few bytes at a time (chunk lengths, types, CRCs, slices of IDAT): they are
+    // served from a buffer filled in large reads.
+    std::vector<uint8_t> input;
+    std::size_t input_at = 0, input_end = 0;
     std::vector<uint8_t> row;
     // Conversion tables of palette images.
     std::array<uint32_t, 256> palette{};  // blue, green, red of each index in the low three bytes
@@ -67,18 +73,22 @@ void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep bytes, size_t count) {
     auto* job = static_cast<png_job*>(png_get_io_ptr(png));
-    if (job->source->read(job->source->context, bytes, count) != count) png_error(png, "unexpected end of file");
-}
-
-// Stores colour v (blue, green, red in the low three bytes) of pixel x. While a row is converted
-// left to right, pixel x's fourth byte may spill into pixel x + 1, which is written next.
-inline void put_bgr(uint8_t* c, int64_t x, uint32_t v, bool spill) {
-    if (spill) {
-        std::memcpy(c + 3 * x, &v, 4);
-    } else {
-        c[3 * x] = uint8_t(v);
-        c[3 * x + 1] = uint8_t(v >> 8);
-        c[3 * x + 2] = uint8_t(v >> 16);
+    const image_source& source = *job->source;
+    while (count > 0) {
+        if (job->input_at == job->input_end) {
+            if (count >= job->input.size()) {  // a large request goes straight to the source
+                if (source.read(source.context, bytes, count) != count) png_error(png, "unexpected end of file");
+                return;
+            }
+            job->input_at = 0;
+            job->input_end = source.read(source.context, job->input.data(), job->input.size());
+            if (job->input_end == 0) png_error(png, "unexpected end of file");
+        }
+        const std::size_t n = std::min(count, job->input_end - job->input_at);
+        std::memcpy(bytes, job->input.data() + job->input_at, n);
+        job->input_at += n;
+        bytes += n;
+        count -= n;
     }
 }
 
@@ -88,51 +98,59 @@ inline uint32_t load32(const uint8_t* p) {
     return v;
 }
 
-// Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y. Whole
-// rows (step 1) take the faster stores.
+// Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
+inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
+
+// A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
+// (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
+void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
+    for (int64_t x = 0; x < count; ++x) {
+        t[x] = uint8_t(255 - c[4 * x + 3]);
+        c[4 * x + 3] = 0;
+    }
+}
+
+// Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y.
 void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, int64_t step, int64_t y) {
     decoded_image& colour = job.out->colour;
     decoded_image& clear = job.out->transparency;
     uint8_t* c = colour.row(y);
     uint8_t* t = clear.bits ? clear.row(y) : nullptr;
-    const bool whole = step == 1;
     switch (job.colour_type) {
         case PNG_COLOR_TYPE_PALETTE:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint8_t index = from[i];
-                put_bgr(c, x, job.palette[index], whole && i + 1 < count);
+                put_bgr0(c, x, job.palette[index]);
                 if (t) t[x] = job.palette_clear[index];
             }
             break;
         case PNG_COLOR_TYPE_RGB:
-            if (whole) {
-                std::memcpy(c + 3 * x0, from, std::size_t(3 * count));
-            } else {
-                for (int64_t i = 0, x = x0; i < count; ++i, x += step) std::memcpy(c + 3 * x, from + 3 * i, 3);
+            if (step == 1 && !t) {
+                image_bgr_to_bgr0(from, c + 4 * x0, count);
+                break;
             }
-            if (t) {
-                for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                    const uint8_t* p = from + 3 * i;
-                    t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
-                }
+            for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
+                const uint8_t* p = from + 3 * i;
+                put_bgr0(c, x, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+                if (t) t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_RGB_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint32_t v = load32(from + 4 * i);
-                put_bgr(c, x, v, whole && i + 1 < count);
+                put_bgr0(c, x, v & 0xFFFFFFu);
                 t[x] = uint8_t(255 - (v >> 24));
             }
             break;
         case PNG_COLOR_TYPE_GRAY:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                put_bgr(c, x, uint32_t(from[i]) * 0x010101u, whole && i + 1 < count);
+                put_bgr0(c, x, uint32_t(from[i]) * 0x010101u);
                 if (t) t[x] = from[i] == job.trns_grey ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
-                put_bgr(c, x, uint32_t(from[2 * i]) * 0x010101u, whole && i + 1 < count);
+                put_bgr0(c, x, uint32_t(from[2 * i]) * 0x010101u);
                 t[x] = uint8_t(255 - from[2 * i + 1]);
             }
             break;
@@ -205,7 +223,7 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     }
 
     bool alpha = colour_type == PNG_COLOR_TYPE_RGB_ALPHA || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA;
-    if (!decoded_image_make(out.colour, int32_t(width), int32_t(height), 24, job.target) ||
+    if (!decoded_image_make(out.colour, int32_t(width), int32_t(height), 32, job.target) ||
         ((job.has_trns || alpha) &&
          !decoded_image_make(out.transparency, int32_t(width), int32_t(height), 8, job.target))) {
         std::strcpy(job.message, "no memory for the image");
@@ -216,15 +234,21 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     job.row.resize(std::size_t(row_bytes));
 
     if (interlace == PNG_INTERLACE_NONE) {
-        // Colour rows that need no conversion are read straight into place.
-        bool direct = colour_type == PNG_COLOR_TYPE_RGB && !out.transparency.bits;
+        // RGBA rows are read straight into the colour rows, the transparency row taken from the
+        // fresh colour row; the others are converted from a row of their own (for RGB that beats
+        // libpng's byte-wise filler).
+        const bool direct = colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
+        uint8_t* t = nullptr;
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (direct) {
-                png_read_row(png, out.colour.row(y), nullptr);
-            } else {
+            if (!direct) {
                 png_read_row(png, job.row.data(), nullptr);
                 convert_row(job, job.row.data(), width, 0, 1, y);
+                continue;
             }
+            uint8_t* c = out.colour.row(y);
+            png_read_row(png, c, nullptr);
+            if (out.transparency) t = out.transparency.row(y);
+            split_alpha(c, t, width);
         }
         return TPngResult::success;
     }
@@ -250,6 +274,8 @@ png_decoded png_decode(const image_source& source, bool header_only, const image
     job.target = target;
     job.out = &out;
     job.header_only = header_only;
+    // A header sits in the first few hundred bytes; a whole image is read in 64 KiB pieces.
+    job.input.resize(header_only ? 1024 : 65536);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
     if (!png) {
         out.code = TPngResult::read_struct_failed;

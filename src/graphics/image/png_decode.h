@@ -24,7 +24,7 @@ struct png_decoded {
     // The header records: RGB has a colour record; RGBA and grey with alpha both; grey and palette
     // only a transparency record.
     bool colour_record = false, transparency_record = false;
-    decoded_image colour;        // 24-bit, always made by a full decode
+    decoded_image colour;        // 32-bit (fourth byte 0), always made by a full decode
     decoded_image transparency;  // 8-bit with a grey palette, when the file has tRNS or alpha
     std::string message;         // libpng's text when code is library_error
 };

@@ -17,7 +17,7 @@ struct png_result_cache {
     bool filled = false;
     std::string name;
     TPngResult code = TPngResult::success;
-    uint32_t colour = 0;        // 24-bit page, keep 1
+    uint32_t colour = 0;        // 32-bit page (fourth byte 0), keep 1
     uint32_t transparency = 0;  // 8-bit grey-palette page, keep 1
 };
 png_result_cache result;
@@ -75,17 +75,16 @@ TPngResult png_load(std::string_view name) {
 page* png_copy_page(std::string_view name) {
     mask_request request = split_mask_name(name);
     png_load(request.file);
-    uint32_t id = request.mask ? result.transparency : result.colour;
-    return live(id) ? image_page_copy(id) : nullptr;
+    if (request.mask) return live(result.transparency) ? image_page_copy(result.transparency) : nullptr;
+    return live(result.colour) ? image_page_copy24(result.colour) : nullptr;
 }
 
 page* png_load_rgb32(std::string_view name) {
-    // The 32-bit copy is made from the cached colour page at once (the same pixels as copying it and
-    // converting the copy).
+    // The cached colour page is already 32-bit: a plain copy.
     mask_request request = split_mask_name(name);
     png_load(request.file);
     uint32_t id = request.mask ? result.transparency : result.colour;
-    return live(id) ? image_page_copy32(id) : nullptr;
+    return live(id) ? image_page_copy(id) : nullptr;
 }
 
 TPngResult png_load_header(std::string_view name) {

@@ -28,6 +28,11 @@
 #include <emmintrin.h>
 #define PAGE_USE_SSE2 1
 #endif
+// The AVX2 kernels are compiled for that target and chosen at run time; SSE2 is the base.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PAGE_USE_AVX2 1
+#endif
 
 namespace {
 
@@ -47,10 +52,13 @@ struct hq_job {
     // over for 32-bit pages (one per byte of the pixel).
     std::vector<int32_t> offsets;
     std::vector<int16_t> fractions;
+    // Set when the step is exactly two source pixels: the kernel for each row (offsets and fractions
+    // stay empty then).
+    void (*step_two)(const uint8_t* in, uint8_t* out, int32_t n, int f) = nullptr;
 };
 
 void prepare_columns(hq_job& job) {
-    if (job.bx == fix_one) return;
+    if (job.bx == fix_one || job.step_two) return;
     const int repeat = job.pixel_bytes == 4 ? 4 : 1;
     job.offsets.resize(size_t(job.columns));
     job.fractions.resize(size_t(job.columns) * size_t(repeat));
@@ -65,6 +73,13 @@ void prepare_columns(hq_job& job) {
 // (in1 and out1 may be null).
 void interpolate_rows32(const hq_job& job, const uint8_t* in0, uint8_t* out0, const uint8_t* in1, uint8_t* out1) {
     const int32_t n = job.columns;
+    if (job.step_two) {
+        const int64_t first = (job.x0 >> 14) * 4;
+        const int f = int(job.x0 & 16383);
+        job.step_two(in0 + first, out0, n, f);
+        if (in1) job.step_two(in1 + first, out1, n, f);
+        return;
+    }
     const int32_t* offsets = job.offsets.data();
     const int16_t* fractions = job.fractions.data();
     int32_t k = 0;
@@ -98,6 +113,80 @@ void interpolate_rows32(const hq_job& job, const uint8_t* in0, uint8_t* out0, co
             for (int c = 0; c < 4; ++c) out[4 * k + c] = uint8_t((p[c] * (16384 - f) + p[4 + c] * f) >> 14);
         }
     }
+}
+
+// A step of exactly two source pixels (the half-size copy): every column has the same fraction and
+// its two source pixels sit side by side, 8 bytes after the previous column's. Each 16-byte load then
+// holds the pixels of two columns; the even pixels are the left samples, the odd ones the right. Same
+// formula and rounding as the table-driven loop above.
+#if PAGE_USE_SSE2
+void step_two_scalar(const uint8_t* in, uint8_t* out, int32_t n, int f) {
+    for (int32_t k = 0; k < n; ++k, in += 8, out += 4)
+        for (int c = 0; c < 4; ++c) out[c] = uint8_t((in[c] * (16384 - f) + in[4 + c] * f) >> 14);
+}
+
+void step_two_sse2(const uint8_t* in, uint8_t* out, int32_t n, int f) {
+    const __m128i zero = _mm_setzero_si128(), vf = _mm_set1_epi16(int16_t(f));
+    auto lerp = [&](__m128i left, __m128i right) {
+        return _mm_add_epi16(left, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(right, left), 2), vf));
+    };
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4, in += 32, out += 16) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)));
+        const __m128i left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i lo = lerp(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero));
+        const __m128i hi = lerp(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+    }
+    step_two_scalar(in, out, n - k, f);
+}
+#endif
+
+#if PAGE_USE_AVX2
+__attribute__((target("avx2"))) inline __m256i lerp_avx2(__m256i left, __m256i right, __m256i vf) {
+    return _mm256_add_epi16(left, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(right, left), 2), vf));
+}
+
+__attribute__((target("avx2"))) void step_two_avx2(const uint8_t* in, uint8_t* out, int32_t n, int f) {
+    const __m256i zero = _mm256_setzero_si256(), vf = _mm256_set1_epi16(int16_t(f));
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, in += 64, out += 32) {
+        const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+        const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
+        // Within each 128-bit lane: columns 0, 1, 4, 5 (low lane) and 2, 3, 6, 7 (high lane).
+        const __m256i left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256i right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256i lo = lerp_avx2(_mm256_unpacklo_epi8(left, zero), _mm256_unpacklo_epi8(right, zero), vf);
+        const __m256i hi = lerp_avx2(_mm256_unpackhi_epi8(left, zero), _mm256_unpackhi_epi8(right, zero), vf);
+        const __m256i packed = _mm256_packus_epi16(lo, hi);  // columns 0 1 4 5 | 2 3 6 7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    step_two_sse2(in, out, n - k, f);
+}
+#endif
+
+using step_two_fn = void (*)(const uint8_t*, uint8_t*, int32_t, int);
+
+#if PAGE_USE_AVX2
+bool cpu_has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The fastest kernel this processor runs, or the one forced (falling back to SSE2 where AVX2 is
+// missing); null for the table-driven loop.
+step_two_fn step_two_kernel(hq_kernel kernel) {
+#if PAGE_USE_AVX2
+    if (cpu_has_avx2() && (kernel == hq_kernel::automatic || kernel == hq_kernel::avx2)) return step_two_avx2;
+#endif
+#if PAGE_USE_SSE2
+    if (kernel != hq_kernel::table) return step_two_sse2;
+#endif
+    (void)kernel;
+    return nullptr;
 }
 
 void interpolate_rows8(const hq_job& job, const uint8_t* in0, uint8_t* out0, const uint8_t* in1, uint8_t* out1) {
@@ -235,6 +324,7 @@ hq_pool& pool() {
 }
 
 int forced_workers = 0;
+hq_kernel forced_kernel = hq_kernel::automatic;
 
 // Drops the columns (or rows) whose samples would fall outside the clipped source: the first while it
 // lies left of the source, the last while it reaches the source's last pixel (which has no right
@@ -259,6 +349,22 @@ int hq_worker_count(int32_t source_rows, int processors) {
 }
 
 void hq_force_workers(int workers) { forced_workers = std::clamp(workers, 0, max_workers); }
+
+void hq_force_kernel(hq_kernel kernel) { forced_kernel = kernel; }
+
+bool hq_kernel_available(hq_kernel kernel) {
+    switch (kernel) {
+#if PAGE_USE_SSE2
+    case hq_kernel::sse2: return true;
+#endif
+#if PAGE_USE_AVX2
+    case hq_kernel::avx2: return cpu_has_avx2();
+#endif
+    case hq_kernel::automatic:
+    case hq_kernel::table: return true;
+    default: return false;
+    }
+}
 
 void HQGrpModifyCopy(const page& source, page_rect source_rect, page& destination, page_rect destination_rect,
                      double scale_x, double scale_y) {
@@ -296,6 +402,7 @@ void HQGrpModifyCopy(const page& source, page_rect source_rect, page& destinatio
     hq_job job{
         from, &destination, page_pixel_bytes(source), int64_t(x0), bx, int64_t(y0), by, d.x, d.y, columns, rows, 1, {},
         {}};
+    if (bx == 2 * fix_one && job.pixel_bytes == 4) job.step_two = step_two_kernel(forced_kernel);
     prepare_columns(job);
     job.bands = forced_workers ? forced_workers : hq_worker_count(s.h, processor_count());
     pool().run(job);

@@ -39,6 +39,14 @@ void HQGrpModifyCopy(const page& source, page_rect source_rect, page& destinatio
 // Workers for a clipped source of that many rows on that many processors: 1 below 100 rows, else 8
 // above 7 processors, 4 above 3, 2 above 1, otherwise 1.
 int hq_worker_count(int32_t source_rows, int processors);
+
+// The horizontal kernels of a step of exactly two source pixels (the half-size copy): the fastest one
+// the processor has (automatic), the table-driven loop every other step uses, or one vector width.
+enum class hq_kernel { automatic, table, sse2, avx2 };
+// Forces the kernel of every later call; automatic restores the choice. For tests and benchmarks.
+void hq_force_kernel(hq_kernel kernel);
+// Whether this build and processor can run that kernel.
+bool hq_kernel_available(hq_kernel kernel);
 // Forces the number of workers of every later call (1 .. 8), whatever the rows and processors; 0
 // restores the rule above. For tests and benchmarks.
 void hq_force_workers(int workers);

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/headless/headless_control.h"
@@ -58,8 +59,11 @@ headless_image& framebuffer(os_window window) {
     headless_image& fb = pstate.framebuffers[window];
     if (fb.width != w || fb.height != h) {
         headless_image next{w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
-        for (int32_t y = 0; y < std::min(h, fb.height); ++y)
-            for (int32_t x = 0; x < std::min(w, fb.width); ++x) next.pixels[std::size_t(y) * w + x] = fb.at(x, y);
+        const int32_t kept = std::min(w, fb.width);
+        for (int32_t y = 0; y < std::min(h, fb.height); ++y) {
+            const auto from = fb.pixels.begin() + std::ptrdiff_t(y) * fb.width;
+            std::copy(from, from + kept, next.pixels.begin() + std::ptrdiff_t(y) * w);
+        }
         fb = std::move(next);
     }
     return fb;
@@ -75,12 +79,20 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     headless_image& fb = framebuffer(window);
     int64_t sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
     for (const os_rect& c : clip) {
+        const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y) {
             int32_t sy = int32_t(sr.top + (y - dr.top) * sh / dh);
-            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, fb.width); ++x) {
-                int32_t sx = int32_t(sr.left + (x - dr.left) * sw / dw);
-                put(fb, x, y, pixel_of(src, sx, sy));
+            uint32_t* out = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
+            if (sw == dw && x0 < x1) {  // unscaled: a run of one source row, pixel for pixel
+                const uint8_t* in = src.data + std::ptrdiff_t(sy) * src.pitch + (sr.left + (x0 - dr.left)) * 4;
+                for (int32_t x = x0; x < x1; ++x, in += 4) {
+                    uint32_t v;
+                    std::memcpy(&v, in, 4);
+                    out[x] = v & 0xFFFFFFu;  // blue, green, red; the fourth byte means nothing here
+                }
+                continue;
             }
+            for (int32_t x = x0; x < x1; ++x) out[x] = pixel_of(src, int32_t(sr.left + (x - dr.left) * sw / dw), sy);
         }
     }
     ++pstate.record.blits;
@@ -88,9 +100,14 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
 
 void h_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
     headless_image& fb = framebuffer(window);
-    for (const os_rect& c : clip)
+    for (const os_rect& c : clip) {
+        const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y)
-            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, fb.width); ++x) put(fb, x, y, rgb);
+            if (x0 < x1) {
+                uint32_t* row = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
+                std::fill(row + x0, row + x1, rgb);
+            }
+    }
     ++pstate.record.fills;
 }
 

@@ -122,6 +122,7 @@ TEST_F(geometry, the_debounced_toggle_goes_through_the_screen_mode_switch) {
     temp_folder settings_folder;
     vfs_set_base_folder(settings_folder.path());
     settings_folder.write("brivel.env", "IGNORESCREENMODE\t1\n");
+    env_clear();  // an earlier case may have cached the setting unread
     env_load("brivel.env");
     fullscreen_toggle(1);  // the scripts are asked, nothing switches
     EXPECT_EQ(posted, std::vector<int>{92});

@@ -275,6 +275,36 @@ TEST(HQGrpModifyCopy, matches_the_formulas_with_any_number_of_workers) {
     }
 }
 
+TEST(HQGrpModifyCopy, step_two_kernels_match_the_table_driven_loop) {
+    // Half size and near it (the same whole step of two pixels), on odd sizes and offsets so that every
+    // vector tail and both clipped edges occur; each kernel against the formulas and the plain loop.
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> offset(-5, 5);
+    const hq_kernel kernels[] = {hq_kernel::table, hq_kernel::sse2, hq_kernel::avx2, hq_kernel::automatic};
+    for (int32_t sw = 1; sw <= 41; sw += 2) {
+        const int32_t sh = 3 + sw % 7 * 2, dw = sw / 2 + 3, dh = sh / 2 + 1;
+        const double scale_x = sw % 3 == 0 ? 0.49999 : 0.5, scale_y = sw % 4 == 1 ? 0.5 : 1.3;
+        held_page s = new_page(sw, sh, 32);
+        fill_random(*s, rng);
+        const page_rect sr{offset(rng) / 3, offset(rng) / 3, sw + offset(rng), sh};
+        const page_rect dr{offset(rng), offset(rng) / 2, dw + offset(rng), dh};
+        SCOPED_TRACE(testing::Message() << sw << "x" << sh << " -> " << dw << "x" << dh << " scale " << scale_x);
+        held_page start = new_page(dw, dh, 32);
+        fill_random(*start, rng);
+        held_page want(page_duplicate(*start, 0));
+        ref_hq(*s, sr, *want, dr, scale_x, scale_y);
+        for (hq_kernel kernel : kernels) {
+            if (!hq_kernel_available(kernel)) continue;
+            SCOPED_TRACE(testing::Message() << "kernel " << int(kernel));
+            hq_force_kernel(kernel);
+            held_page d(page_duplicate(*start, 0));
+            HQGrpModifyCopy(*s, sr, *d, dr, scale_x, scale_y);
+            hq_force_kernel(hq_kernel::automatic);
+            ASSERT_EQ(pixels_of(*d), pixels_of(*want));
+        }
+    }
+}
+
 TEST(HQGrpModifyCopy, a_large_enlargement_splits_identically) {
     std::mt19937 rng(1);
     held_page s = new_page(160, 120, 32);

@@ -20,6 +20,7 @@
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
+#include "tests/core/script_machine_reset.h"
 #include "tools/bvo_assembler.h"
 
 // Values the scripts logged with test_log, one entry per call: its arguments in argument order (the
@@ -121,16 +122,7 @@ protected:
     }
     void TearDown() override { clean(); }
     static void clean() {
-        set_current_thread(nullptr);
-        while (thread* t = thread_list_head()) thread_free(t);
-        event_clear_all();
-        script_objects_clear();
-        builtin_index_clear();
-        main_loop_hooks_reset();
-        main_loop_state_clear();
-        skip_state_clear_all();
-        thread_ids_reset();
-        script_provider_reset();
+        script_machine_clear();
         script_log.clear();
     }
     static thread* main_thread() { return thread_find(0); }

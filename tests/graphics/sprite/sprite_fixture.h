@@ -23,6 +23,7 @@
 #include "graphics/page/page.h"
 #include "graphics/sprite/sprite.h"
 #include "platform/headless/headless_control.h"
+#include "tests/core/script_machine_reset.h"
 
 namespace sprite_test {
 
@@ -79,19 +80,11 @@ protected:
     }
     void TearDown() override { clean(); }
     static void clean() {
-        set_current_thread(nullptr);
-        while (thread* t = thread_list_head()) thread_free(t);
-        event_clear_all();
-        script_objects_clear();
-        builtin_index_clear();
+        script_machine_clear();
         sprite_state_clear();
         presentation_reset();
         page_free_all();
-        main_loop_hooks_reset();
-        main_loop_state_clear();
-        thread_ids_reset();
         env_clear();
-        run_mode = 1;
     }
 
     // The frame time.

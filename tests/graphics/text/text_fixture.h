@@ -23,6 +23,7 @@
 #include "graphics/text/kinsoku.h"
 #include "graphics/text/text_install.h"
 #include "graphics/text/text_services.h"
+#include "tests/core/script_machine_reset.h"
 #include "tests/core/vm/script_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,15 +44,7 @@ protected:
     }
     void TearDown() override { clean(); }
     static void clean() {
-        set_current_thread(nullptr);
-        while (thread* t = thread_list_head()) thread_free(t);
-        event_clear_all();
-        script_objects_clear();
-        builtin_index_clear();
-        main_loop_hooks_reset();
-        main_loop_state_clear();
-        thread_ids_reset();
-        skip_state_clear_all();
+        script_machine_clear();
         text_services_reset();
         text_escape_hooks_reset();
         console_clear_all();
@@ -59,7 +52,6 @@ protected:
         kinsoku_sets_reset();
         vfs_clear();
         env_clear();
-        run_mode = 1;
     }
 
     // The settings file's lines ("KEY\tvalue\n" each), read afresh.

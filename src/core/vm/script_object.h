@@ -55,6 +55,8 @@ struct code_range {
     // The code, descrambled, followed by two bytes 0xFF (not part of the code: a fetch at the end reads
     // them as no opcode). The interpreter rewrites hints and call caches in it.
     std::vector<uint8_t> bytes;
+    // Offsets of the opcode words rewritten to fused codes (fusion.h), ascending.
+    std::vector<uint32_t> fused;
     script_object* object;       // the object it was loaded for
     bool retired;                // the object has been read again since
 };

@@ -1600,6 +1600,29 @@ VM_CASE(call_pop): {
     uint8_t* cache_at = p + 4;
     int32_t argc = int16_t(load_u16le(p + 8));
     p += 10;
+    // The common case at once: a function of this code already in the cache, a frame to spare, a
+    // stack that need not grow for the argument count, and no exit request waiting.
+    uint32_t target = load_u32le(cache_at);
+    if (argc >= 0 && top - floor >= argc && target - range->start < range->size && !range->retired &&
+        th->depth + 1 < max_call_frames && top + 1 < limit && !os_exit_requested()) {
+        slot_set_type(*top, type_int);
+        slot_set_scope(*top, scope_local);
+        slot_set_bits(*top, uint32_t(argc));
+        ++top;
+        fr->ip = range->start + uint32_t(p - code);
+        fr->sp = uint32_t(top - th->stack.slots);
+        fr->discard_result = opc == uint16_t(op::call_pop);
+        call_frame_init(fr[1], fr[0]);
+        fr->sp -= uint32_t(argc) + 1;
+        ++th->depth;
+        fr = current_frame = fr + 1;
+        fr->ip = target;
+        vm_current_stack.sp = &fr->sp;
+        p = code + (target - range->start);
+        floor = lfloor = th->stack.slots + fr[-1].sp;
+        locals = th->stack.slots + fr->base;
+        VM_NEXT;
+    }
     SAVE();
     if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
     // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
@@ -1630,14 +1653,21 @@ VM_CASE(ret):
             slot_set_scope(*low, scope_local);
             ++low;
         } else {
-            value_slot result = top[-1];
+            // Word by word: the result was stored a moment ago, and a 16-byte copy would wait for those
+            // stores.
+            const value_slot& r = top[-1];
+            uint32_t hash = slot_name_hash(r), type = slot_type(r), scope = slot_scope(r), bits = slot_bits(r);
             release_entries(low, top - 1);
-            *low++ = result;
+            slot_set_name_hash(*low, hash);
+            slot_set_type(*low, type);
+            slot_set_scope(*low, scope);
+            slot_set_bits(*low, bits);
+            ++low;
         }
         caller->sp = uint32_t(low - th->stack.slots);
         --th->depth;
         fr = current_frame = caller;
-        vm_set_active_stack(&th->stack, &caller->sp);
+        vm_current_stack.sp = &caller->sp;
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
             p = code + (caller->ip - range->start);
             top = low;

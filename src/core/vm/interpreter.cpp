@@ -450,10 +450,13 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(v);
             slot_set_object(*v, type_string, 0);
         }
-        uint32_t joined;
-        if (!concat(*v, *top, &joined)) return false;
-        value_release(v);
-        slot_set_object(*v, type_string, joined);
+        uint32_t joined = slot_handle(*v);
+        // The variable's string grows in its own block when the variable is its only holder.
+        if (slot_type(*v) != type_string || !string_join_in_place(joined, bytes_of(*v), bytes_of(*top))) {
+            if (!concat(*v, *top, &joined)) return false;
+            value_release(v);
+            slot_set_object(*v, type_string, joined);
+        }
         vm_pop();
         if (!discard) {
             string_add_ref(joined);
@@ -1119,6 +1122,13 @@ void interpret() {
         p += 26; \
         VM_NEXT; \
     }
+#ifdef BRIVEL_VM_STEP_LIMIT
+#define CALL_STEP_PAID() (vm_step_budget >= 1)
+#define CALL_STEP_PAY() (--vm_step_budget)
+#else
+#define CALL_STEP_PAID() true
+#define CALL_STEP_PAY()
+#endif
 #define set_type_int(slot, v) slot_set_int(slot, v)
 #define set_value_only(slot, v) slot_set_bits(slot, uint32_t(v))
 
@@ -1621,6 +1631,20 @@ VM_CASE(call_pop): {
         p = code + (target - range->start);
         floor = lfloor = th->stack.slots + fr[-1].sp;
         locals = th->stack.slots + fr->base;
+        // A function that opens with its argument check: done here when the arguments pass it (the
+        // fuzz build's budget pays for it as the step it was).
+        if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
+            uint32_t n = load_u16le(p + 2);
+            const uint8_t* types = p + 4;
+            if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n && valid_types(types, n)) {
+                uint32_t k = 0;
+                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k]) ++k;
+                if (k == n) {
+                    p += 4 + n;
+                    CALL_STEP_PAY();
+                }
+            }
+        }
         VM_NEXT;
     }
     SAVE();
@@ -1842,12 +1866,15 @@ VM_CASE(fz_concat_store): {
     std::string_view left = bytes_of(*a), right = bytes_of(*b);
     if (left.size() > string_max_length || right.size() > string_max_length - left.size()) goto vm_load;
     FUSED_STEPS(4, vm_load);
-    uint32_t joined = string_create_joined(left, right);
     slot_set_name_hash(top[0], slot_name_hash(*a));
     slot_set_name_hash(top[1], slot_name_hash(*b));
-    value_release(c);
+    // A destination that is the only holder of its string takes the text into its own block.
+    if (slot_type(*c) != type_string || !string_join_in_place(slot_handle(*c), left, right)) {
+        uint32_t joined = string_create_joined(left, right);
+        value_release(c);
+        slot_set_object(*c, type_string, joined);
+    }
     slot_set_name_hash(*c, load_u32le(at + 26));
-    slot_set_object(*c, type_string, joined);
     slot_set_scope(*c, scope_local);
     p += 30;
     VM_NEXT;
@@ -1899,6 +1926,8 @@ fault_saved:
 #undef INT_STORE
 #undef SLOW_STORE
 #undef FUSED_STEPS
+#undef CALL_STEP_PAID
+#undef CALL_STEP_PAY
 #undef FUSED_INT_LOCAL
 #undef FUSED_SET_TARGET
 #undef FUSED_STORE_INT

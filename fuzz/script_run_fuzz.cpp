@@ -282,6 +282,7 @@ std::vector<std::string> run_script(const bvo_assembly& a, bool fused) {
     std::vector<std::string> passes;
     fresh_folder();
     random_seed(1);
+    skip_state_clear_all();
     vm_code_fusion = fused;
     headless_reset();
     vfs_set_base_folder(work_folder);

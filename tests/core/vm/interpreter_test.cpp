@@ -289,18 +289,21 @@ const op_case fused_cases[] = {
     {"a local loaded and returned", "locals int\n push 4\n set_pop int local 0\n load int local 0", I(4)},
 };
 
-// The case tables run on code as installs fuse it and on code run as loaded.
-class operator_cases_test : public interpreter_test, public testing::WithParamInterface<std::tuple<op_case, bool>> {
+// A case table's fixture: every case runs on code as installs fuse it and on code run as loaded.
+template <class table_case>
+class fusion_cases_test : public interpreter_test, public testing::WithParamInterface<std::tuple<table_case, bool>> {
 protected:
     void SetUp() override {
         interpreter_test::SetUp();
-        vm_code_fusion = std::get<1>(GetParam());
+        vm_code_fusion = std::get<1>(this->GetParam());
     }
     void TearDown() override {
         vm_code_fusion = true;
         interpreter_test::TearDown();
     }
 };
+
+class operator_cases_test : public fusion_cases_test<op_case> {};
 
 TEST_P(operator_cases_test, LeavesItsValue) {
     const op_case& c = std::get<0>(GetParam());
@@ -869,17 +872,7 @@ const fault_case fault_cases[] = {
      " load int local 0 --x\n jt loop"},
 };
 
-class fault_cases_test : public interpreter_test, public testing::WithParamInterface<std::tuple<fault_case, bool>> {
-protected:
-    void SetUp() override {
-        interpreter_test::SetUp();
-        vm_code_fusion = std::get<1>(GetParam());
-    }
-    void TearDown() override {
-        vm_code_fusion = true;
-        interpreter_test::TearDown();
-    }
-};
+class fault_cases_test : public fusion_cases_test<fault_case> {};
 
 TEST_P(fault_cases_test, ReportsAndAbandonsTheFunction) {
     answer_retry(1);

@@ -1636,9 +1636,11 @@ VM_CASE(call_pop): {
         if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
             uint32_t n = load_u16le(p + 2);
             const uint8_t* types = p + 4;
-            if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n && valid_types(types, n)) {
+            if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n) {
+                // A type byte equal to an argument's type is a valid one, so matching all of them
+                // also makes the check's own test of the bytes.
                 uint32_t k = 0;
-                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k]) ++k;
+                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k] && types[k] <= type_string_array) ++k;
                 if (k == n) {
                     p += 4 + n;
                     CALL_STEP_PAY();

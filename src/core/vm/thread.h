@@ -118,7 +118,10 @@ inline void call_frame_init(call_frame& f, const call_frame& below) {
     f.on_decide = f.on_cancel = f.on_skip = 0;
     f.break_target = 0;
     f.return_hook = 0;
-    for (uint32_t& w : f.hit_words) w = 0;
+    // Word by word: GCC makes a loop over them a call of memset.
+    static_assert(std::size(call_frame{}.hit_words) == 7);
+    f.hit_words[0] = f.hit_words[1] = f.hit_words[2] = f.hit_words[3] = 0;
+    f.hit_words[4] = f.hit_words[5] = f.hit_words[6] = 0;
     f.marks_kind = call_frame::marks_state::unset;
     f.marks = nullptr;
     f.wait_deadline = 0;

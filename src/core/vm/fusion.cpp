@@ -16,9 +16,6 @@ struct instruction {
     uint16_t code;
 };
 
-// Instruction lengths of the sequences' parts: the opcode word and its operands.
-constexpr uint32_t var_length = 10, push_length = 6, operator_length = 2, jump_length = 6;
-
 template <std::size_t n>
 int index_in(const op (&list)[n], uint16_t code) {
     for (std::size_t k = 0; k < n; ++k)
@@ -127,6 +124,10 @@ uint16_t fused_head_opcode(uint16_t code) {
 void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     range.fused.clear();
     if (!vm_code_fusion) return;
+    // Code that holds a fused code anywhere, even inside an operand, stays as loaded: in fused code
+    // every word that dispatches to a fused case must be one written here.
+    for (uint32_t k = 0; k + 1 < range.size; ++k)
+        if (fused_head_opcode(uint16_t(load_u16le(range.bytes.data() + k))) != load_u16le(range.bytes.data() + k)) return;
     std::optional<std::vector<instruction>> list = decode(range, entries);
     if (!list) return;
     uint8_t* code = range.bytes.data();

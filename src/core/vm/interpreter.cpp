@@ -850,15 +850,19 @@ constexpr uint16_t fused_codes[] = {
 };
 static_assert(std::size(opcode_table) + 1 + std::size(fused_codes) <= 256);
 
-// Every 16-bit code's position in opcode_table, then the fused codes' after unknown_slot, unknown_slot
-// for the rest: one load per fetch.
-constexpr std::array<uint8_t, 65536> slot_of_code = [] {
+// Every 16-bit code's position in opcode_table, unknown_slot for the rest: one load per fetch. Code
+// that was fused also finds the fused codes' cases, after unknown_slot; in any other code a word
+// that happens to hold a fused code is no opcode, as it always was.
+constexpr std::array<uint8_t, 65536> make_slot_table(bool fused) {
     std::array<uint8_t, 65536> slots{};
     slots.fill(unknown_slot);
     for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
-    for (std::size_t i = 0; i < std::size(fused_codes); ++i) slots[fused_codes[i]] = uint8_t(unknown_slot + 1 + i);
+    if (fused)
+        for (std::size_t i = 0; i < std::size(fused_codes); ++i) slots[fused_codes[i]] = uint8_t(unknown_slot + 1 + i);
     return slots;
-}();
+}
+constexpr std::array<uint8_t, 65536> slot_of_code = make_slot_table(false);
+constexpr std::array<uint8_t, 65536> slot_of_fused_code = make_slot_table(true);
 
 // The run loop, in the shape of a switch over the opcodes: each VM_CASE is one opcode, and VM_NEXT at
 // the end of each fetches the next instruction and jumps straight to its case through a table of
@@ -891,6 +895,7 @@ void interpret() {
     uint8_t* p = nullptr;          // the next byte
     const uint8_t* at = nullptr;   // the current instruction
     value_slot *top, *floor, *lfloor, *locals, *limit;
+    const uint8_t* slots = slot_of_code.data();  // the range's slot table
     uint16_t opc;
 
 #define VM_CASE(name) vm_##name
@@ -913,7 +918,7 @@ void interpret() {
         at = p; \
         opc = uint16_t(load_u16le(p)); \
         p += 2; \
-        goto* dispatch[slot_of_code[opc]]; \
+        goto* dispatch[slots[opc]]; \
     } while (0)
 #define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
@@ -1149,6 +1154,7 @@ reload:
         }
         code = range->bytes.data();
         end = code + range->size;
+        slots = range->fused.empty() ? slot_of_code.data() : slot_of_fused_code.data();
     }
     p = code + (fr->ip - range->start);
     top = th->stack.slots + fr->sp;

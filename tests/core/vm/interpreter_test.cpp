@@ -84,6 +84,19 @@ protected:
         vm_fixture::SetUp();
         make_arrays();
     }
+    // Runs code that is the word alone on a fresh machine: it must be reported as no opcode.
+    void expect_undefined(uint32_t code) {
+        vm_fixture::SetUp();
+        answer_retry(1);
+        char source[96];
+        std::snprintf(source, sizeof source, ".entry start\nstart:\n .word 0x%04X\n ret\n", code);
+        ASSERT_NE(start(source), nullptr);
+        run();
+        char text[48];
+        std::snprintf(text, sizeof text, "コード[%04X]は定義されていません", code);
+        ASSERT_TRUE(boxed(text)) << std::hex << code;
+        headless_clear_boxes();
+    }
     void run_fragment(const char* body) {
         std::string source = ".entry start\nstart:\n" + std::string(body) + "\n    ret\n";
         ASSERT_NE(start(source), nullptr);
@@ -379,6 +392,15 @@ TEST_F(fusion_test, CodeThatIsNotPlainlyInstructionsRunsAsLoaded) {
         install_view v = install(c.body);
         EXPECT_EQ(v.fused, 0u) << c.name;
         EXPECT_TRUE(v.original_intact) << c.name;
+    }
+}
+
+TEST_F(fusion_test, AFusedCodeInTheFileIsNoOpcode) {
+    EXPECT_EQ(install("locals int\n load int local 0\n push 1\n add\n set_pop int local 0\n push 0xFE30"
+                      "\n pop").fused, 0u);
+    for (uint32_t code = 0xFE00; code < 0xFF00; ++code) {
+        if (fused_head_opcode(uint16_t(code)) == code) continue;
+        ASSERT_NO_FATAL_FAILURE(expect_undefined(code));
     }
 }
 
@@ -1023,16 +1045,7 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
 TEST_F(interpreter_test, EveryOtherCodeIsReportedAsUndefined) {
     for (uint32_t code = 0; code < 0x900; ++code) {
         if (opcode_find(uint16_t(code))) continue;
-        vm_fixture::SetUp();
-        answer_retry(1);
-        char source[96];
-        std::snprintf(source, sizeof source, ".entry start\nstart:\n .word 0x%04X\n ret\n", code);
-        ASSERT_NE(start(source), nullptr);
-        run();
-        char text[48];
-        std::snprintf(text, sizeof text, "コード[%04X]は定義されていません", code);
-        ASSERT_TRUE(boxed(text)) << std::hex << code;
-        headless_clear_boxes();
+        ASSERT_NO_FATAL_FAILURE(expect_undefined(code));
     }
 }
 

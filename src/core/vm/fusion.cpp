@@ -123,11 +123,8 @@ uint16_t fused_head_opcode(uint16_t code) {
 
 void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     range.fused.clear();
+    range.fused_map.assign(range.size / 8 + 1, 0);
     if (!vm_code_fusion) return;
-    // Code that holds a fused code anywhere, even inside an operand, stays as loaded: in fused code
-    // every word that dispatches to a fused case must be one written here.
-    for (uint32_t k = 0; k + 1 < range.size; ++k)
-        if (fused_head_opcode(uint16_t(load_u16le(range.bytes.data() + k))) != load_u16le(range.bytes.data() + k)) return;
     std::optional<std::vector<instruction>> list = decode(range, entries);
     if (!list) return;
     uint8_t* code = range.bytes.data();
@@ -138,6 +135,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
+        range.fused_map[(*list)[k].offset / 8] |= uint8_t(1u << (*list)[k].offset % 8);
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
     }

@@ -11,8 +11,8 @@
 // A range is rewritten only when its code decodes from its first byte to its last as instructions of
 // opcode_table, and every target the code names (jumps, tables, click, break and return targets,
 // call caches, function entries and the entry) is the start of one of those instructions; otherwise
-// it runs as loaded, and so does code that holds a fused code's value anywhere (the run loop takes
-// fused codes only in code that was fused, and there only where they were written). code_original_u16 gives the word as the file had it, for everything that shows
+// it runs as loaded. A fused code is run as one only where it was written: anywhere else (a file's
+// own word that holds one) it is no opcode, as it always was. code_original_u16 gives the word as the file had it, for everything that shows
 // or reads the code rather than running it.
 #pragma once
 #include <cstdint>

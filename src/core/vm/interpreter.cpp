@@ -850,19 +850,15 @@ constexpr uint16_t fused_codes[] = {
 };
 static_assert(std::size(opcode_table) + 1 + std::size(fused_codes) <= 256);
 
-// Every 16-bit code's position in opcode_table, unknown_slot for the rest: one load per fetch. Code
-// that was fused also finds the fused codes' cases, after unknown_slot; in any other code a word
-// that happens to hold a fused code is no opcode, as it always was.
-constexpr std::array<uint8_t, 65536> make_slot_table(bool fused) {
+// Every 16-bit code's position in opcode_table, then the fused codes' after unknown_slot, unknown_slot
+// for the rest: one load per fetch.
+constexpr std::array<uint8_t, 65536> slot_of_code = [] {
     std::array<uint8_t, 65536> slots{};
     slots.fill(unknown_slot);
     for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
-    if (fused)
-        for (std::size_t i = 0; i < std::size(fused_codes); ++i) slots[fused_codes[i]] = uint8_t(unknown_slot + 1 + i);
+    for (std::size_t i = 0; i < std::size(fused_codes); ++i) slots[fused_codes[i]] = uint8_t(unknown_slot + 1 + i);
     return slots;
-}
-constexpr std::array<uint8_t, 65536> slot_of_code = make_slot_table(false);
-constexpr std::array<uint8_t, 65536> slot_of_fused_code = make_slot_table(true);
+}();
 
 // The run loop, in the shape of a switch over the opcodes: each VM_CASE is one opcode, and VM_NEXT at
 // the end of each fetches the next instruction and jumps straight to its case through a table of
@@ -895,7 +891,7 @@ void interpret() {
     uint8_t* p = nullptr;          // the next byte
     const uint8_t* at = nullptr;   // the current instruction
     value_slot *top, *floor, *lfloor, *locals, *limit;
-    const uint8_t* slots = slot_of_code.data();  // the range's slot table
+    const uint8_t* fused_map = nullptr;  // the range's fused_map
     uint16_t opc;
 
 #define VM_CASE(name) vm_##name
@@ -918,7 +914,7 @@ void interpret() {
         at = p; \
         opc = uint16_t(load_u16le(p)); \
         p += 2; \
-        goto* dispatch[slots[opc]]; \
+        goto* dispatch[slot_of_code[opc]]; \
     } while (0)
 #define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
@@ -1066,6 +1062,9 @@ void interpret() {
 #else
 #define FUSED_STEPS(n, fallback)
 #endif
+// A fused code where installing wrote none (a word of the file's own) is no opcode.
+#define FUSED_SITE() \
+    if (!((fused_map[uint32_t(at - code) / 8] >> (uint32_t(at - code) % 8)) & 1)) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \
@@ -1084,6 +1083,7 @@ void interpret() {
 // load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18).
 #define FUSED_CMP_JUMP(expr) \
     { \
+        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
         if (uint64_t(target_offset) >= uint64_t(end - code)) goto vm_load; \
@@ -1100,6 +1100,7 @@ void interpret() {
 // load int local; push n; operator (18 bytes): the result pushed.
 #define FUSED_LOCAL_IMM(kind) \
     { \
+        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(3, vm_load); \
         p += 16; \
@@ -1109,6 +1110,7 @@ void interpret() {
 // operator; set_pop int local (12 bytes): both operands ints.
 #define FUSED_OP_SET(kind, head) \
     { \
+        FUSED_SITE(); \
         if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) != type_int) goto head; \
         FUSED_SET_TARGET(w, at + 4, top - 2, head); \
         FUSED_STEPS(2, head); \
@@ -1120,6 +1122,7 @@ void interpret() {
 // load int local; push n; add or sub; set_pop int local (28 bytes).
 #define FUSED_LOCAL_STEP(kind) \
     { \
+        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_SET_TARGET(w, at + 20, top, vm_load); \
         FUSED_STEPS(4, vm_load); \
@@ -1154,7 +1157,7 @@ reload:
         }
         code = range->bytes.data();
         end = code + range->size;
-        slots = range->fused.empty() ? slot_of_code.data() : slot_of_fused_code.data();
+        fused_map = range->fused_map.data();
     }
     p = code + (fr->ip - range->start);
     top = th->stack.slots + fr->sp;
@@ -1865,6 +1868,7 @@ VM_CASE(fz_concat_store): {
     // load string local; load string local; adds; sets_pop string local (32 bytes). The two strings
     // are read where they stand, without the copies the loads would make; the loads' copies would
     // leave their variables' name words in the two entries above the top, and so does this.
+    FUSED_SITE();
     value_slot* a = locals + int16_t(load_u16le(at + 8));
     value_slot* b = locals + int16_t(load_u16le(at + 18));
     value_slot* c = locals + int16_t(load_u16le(at + 30));
@@ -1889,6 +1893,7 @@ VM_CASE(fz_concat_store): {
 }
 VM_CASE(fz_load_ret): {
     // load int local; ret: the load at once, then the return's own case.
+    FUSED_SITE();
     FUSED_INT_LOCAL(v, vm_load);
     FUSED_STEPS(2, vm_load);
     PUSH_BITS(type_int, slot_bits(*v));
@@ -1934,6 +1939,7 @@ fault_saved:
 #undef INT_STORE
 #undef SLOW_STORE
 #undef FUSED_STEPS
+#undef FUSED_SITE
 #undef CALL_STEP_PAID
 #undef CALL_STEP_PAY
 #undef FUSED_INT_LOCAL

@@ -396,8 +396,9 @@ TEST_F(fusion_test, CodeThatIsNotPlainlyInstructionsRunsAsLoaded) {
 }
 
 TEST_F(fusion_test, AFusedCodeInTheFileIsNoOpcode) {
+    // An operand that holds one is just an operand.
     EXPECT_EQ(install("locals int\n load int local 0\n push 1\n add\n set_pop int local 0\n push 0xFE30"
-                      "\n pop").fused, 0u);
+                      "\n pop").fused, 1u);
     for (uint32_t code = 0xFE00; code < 0xFF00; ++code) {
         if (fused_head_opcode(uint16_t(code)) == code) continue;
         ASSERT_NO_FATAL_FAILURE(expect_undefined(code));

@@ -123,7 +123,7 @@ uint16_t fused_head_opcode(uint16_t code) {
 
 void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     range.fused.clear();
-    range.fused_map.assign(range.size / 8 + 1, 0);
+    range.fused_map.assign(range.size, 0);
     if (!vm_code_fusion) return;
     std::optional<std::vector<instruction>> list = decode(range, entries);
     if (!list) return;
@@ -135,7 +135,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
-        range.fused_map[(*list)[k].offset / 8] |= uint8_t(1u << (*list)[k].offset % 8);
+        range.fused_map[(*list)[k].offset] = 1;
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
     }

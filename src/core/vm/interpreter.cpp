@@ -1064,7 +1064,7 @@ void interpret() {
 #endif
 // A fused code where installing wrote none (a word of the file's own) is no opcode.
 #define FUSED_SITE() \
-    if (!((fused_map[uint32_t(at - code) / 8] >> (uint32_t(at - code) % 8)) & 1)) goto vm_unknown
+    if (!fused_map[at - code]) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \

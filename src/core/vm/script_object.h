@@ -57,7 +57,7 @@ struct code_range {
     std::vector<uint8_t> bytes;
     // Offsets of the opcode words rewritten to fused codes (fusion.h), ascending.
     std::vector<uint32_t> fused;
-    // The same as a bit per code byte (bit k % 8 of byte k / 8), for the run loop.
+    // The same as a byte per code byte (1 where a word was rewritten), for the run loop.
     std::vector<uint8_t> fused_map;
     script_object* object;       // the object it was loaded for
     bool retired;                // the object has been read again since

@@ -2,7 +2,7 @@
 // of variable and array stores, recursive calls and string concatenation. Each program is written
 // once in the assembler's text form and once in Lua with the same structure (while loops, the same
 // operations in the same order), and runs to completion in every iteration. After the usual table the
-// program prints, for each pair, how many times Lua's time the interpreter took.
+// program prints, for each pair, how many times Lua's time the interpreter took, beside its target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,6 +32,7 @@ struct program {
     const char* name;
     const char* script;  // the driver function $run@B returns the program's result
     const char* lua;     // defines run(), which returns the same result
+    double target;       // the most the interpreter's time may be, in Lua's times
 };
 
 const program programs[] = {
@@ -69,7 +70,8 @@ const program programs[] = {
             end
             return sum
         end
-    )"},
+    )",
+     0.8},
     {"stores", R"(
         .function $run@B
             locals int              ; local 0 = i
@@ -106,7 +108,8 @@ const program programs[] = {
             end
             return total
         end
-    )"},
+    )",
+     0.7},
     {"recursion", R"(
         .function $fib@B
             args int
@@ -138,7 +141,8 @@ const program programs[] = {
             return fib(n - 1) + fib(n - 2)
         end
         function run() return fib(20) end
-    )"},
+    )",
+     1.0},
     {"strings", R"(
         .function $run@B
             locals int string string string     ; i, a, b, s
@@ -173,7 +177,8 @@ const program programs[] = {
             end
             return s
         end
-    )"},
+    )",
+     0.7},
 };
 
 // The script machine with the four programs loaded and a main thread to run them on.
@@ -293,12 +298,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ninterpreter time / Lua 5.4 time (target: at most 1.5)\n");
+    std::printf("\ninterpreter time / Lua 5.4 time\n");
     for (const program& p : programs) {
         auto vm_time = reporter.times.find(std::string("brivel/") + p.name);
         auto lua_time = reporter.times.find(std::string("lua/") + p.name);
         if (vm_time == reporter.times.end() || lua_time == reporter.times.end()) continue;
-        std::printf("  %-12s %5.2f\n", p.name, vm_time->second / lua_time->second);
+        double ratio = vm_time->second / lua_time->second;
+        std::printf("  %-12s %5.2f  (target: at most %.1f%s)\n", p.name, ratio, p.target, ratio <= p.target ? "" : ", missed");
     }
     benchmark::Shutdown();
     vm().close();

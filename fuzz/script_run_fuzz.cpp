@@ -34,9 +34,11 @@
 #include "core/vm/builtin.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/events.h"
+#include "core/vm/fusion.h"
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "core/vm/opcodes.h"
+#include "core/vm/random.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
@@ -181,6 +183,27 @@ void draw_call(input& in, std::vector<std::string>& lines) {
     lines.push_back("builtin_pop " + std::string(b.name) + " " + std::to_string(argc));
 }
 
+// A sequence that installs fuse (core/vm/fusion.h), with its locals and operands from the input, so
+// that the fused and the plain run below differ where fusion could make them differ.
+std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
+    static constexpr const char* compares[] = {"lt", "le", "gt", "ge", "eq", "ne"};
+    static constexpr const char* operators[] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor", "shl", "shr"};
+    auto local = [&] { return std::to_string(int(in.byte() % 12) - 4); };
+    auto number = [&] { return std::to_string(int32_t(int8_t(in.byte()))); };
+    switch (in.byte() % 6) {
+    case 0:
+        return {"load int local " + local(), "push " + number(), compares[in.byte() % 6],
+                std::string(in.byte() & 1 ? "jt " : "jf ") + target(in, limit)};
+    case 1: return {"load int local " + local(), "push " + number(), operators[in.byte() % 10]};
+    case 2: return {operators[in.byte() % 10], "set_pop int local " + local()};
+    case 3:
+        return {"load int local " + local(), "push " + number(), in.byte() & 1 ? "sub" : "add",
+                "set_pop int local " + local()};
+    case 4: return {"load string local " + local(), "load string local " + local(), "adds", "sets_pop local " + local()};
+    default: return {"load int local " + local(), "ret"};
+    }
+}
+
 std::string make_script(input& in) {
     std::vector<std::string> lines;
     const uint32_t max_instructions = 256;
@@ -194,6 +217,10 @@ std::string make_script(input& in) {
         }
         if (b == 0xFE) {
             draw_call(in, lines);
+            continue;
+        }
+        if (b == 0xFD) {
+            for (std::string& line : fusable_sequence(in, limit)) lines.push_back(std::move(line));
             continue;
         }
         const opcode_info& o = ops[(uint32_t(b) | uint32_t(in.byte()) << 8) % ops.size()];
@@ -308,12 +335,45 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    input in{data, size};
-    std::string source = make_script(in);
-    bvo_assembly a = bvo_assemble(source);
-    if (!a.ok) __builtin_trap();  // the generator writes only what the assembler takes
+namespace {
 
+// The machine after a pass, as text: every thread's state, frames and stack entries (numbers by their
+// bits, strings by their text), and the boxes raised so far.
+std::string snapshot(int pass_result) {
+    std::string s = "pass " + std::to_string(pass_result) + "\n";
+    for (thread* t = thread_list_head(); t; t = t->next) {
+        s += "thread " + std::to_string(t->id) + " state " + std::to_string(int(t->state)) + "\n";
+        for (int32_t d = 0; d <= t->depth; ++d) {
+            const call_frame& f = t->frames[d];
+            s += " frame ip " + std::to_string(f.ip) + " sp " + std::to_string(f.sp) + " base " + std::to_string(f.base) + "\n";
+        }
+        uint32_t sp = t->frames[t->depth].sp;
+        for (uint32_t k = 0; k < sp && k < t->stack.capacity; ++k) {
+            const value_slot& v = t->stack.slots[k];
+            s += " " + std::to_string(slot_type(v)) + ":";
+            s += slot_type(v) == type_string ? std::string(string_text(slot_handle(v))) : type_holds_object(slot_type(v)) ? "" : std::to_string(slot_bits(v));
+        }
+        s += "\n";
+    }
+    for (const headless_box& b : headless_boxes()) s += "box " + b.text + "\n";
+    return s;
+}
+
+// Empties the target's folder, so that each run finds what the first found.
+void fresh_folder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(work_folder, ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    os_store_set_root(work_folder + "/store");
+}
+
+// One run of the script, its code installed fused or as loaded; the machine after every pass.
+std::vector<std::string> run_script(const bvo_assembly& a, bool fused) {
+    std::vector<std::string> passes;
+    fresh_folder();
+    random_seed(1);
+    skip_state_clear_all();
+    vm_code_fusion = fused;
     headless_reset();
     vfs_set_base_folder(work_folder);
     set_save_base_folder(work_folder);
@@ -335,17 +395,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (int pass = 0; pass < 8; ++pass) {
             vm_step_budget = 4000;
             headless_advance(5);
-            if (script_main_loop_pass()) break;
+            int result = script_main_loop_pass();
+            passes.push_back(snapshot(result));
+            if (result) break;
         }
     } catch (const headless_exit&) {
         exited = true;
+        passes.push_back("exit\n" + snapshot(0));
     }
     clean();
+    vm_code_fusion = true;
     // A run that ended on its own has released every string and array. One ended by the intercepted
     // exit may have unwound past holders of references (where the real program ends the process).
     if (value_live_objects() != 0) {
         if (!exited) __builtin_trap();
         value_objects_clear();
+    }
+    return passes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    input in{data, size};
+    std::string source = make_script(in);
+    bvo_assembly a = bvo_assemble(source);
+    if (!a.ok) __builtin_trap();  // the generator writes only what the assembler takes
+    // Fused code runs exactly as the plain code does, step for step: the step budget ends each pass
+    // at the same instruction, so every pass must leave the same machine.
+    std::vector<std::string> plain = run_script(a, false);
+    std::vector<std::string> fused = run_script(a, true);
+    if (plain != fused) {
+        std::fprintf(stderr, "%s\n", source.c_str());
+        for (std::size_t k = 0; k < plain.size() || k < fused.size(); ++k)
+            if (k >= plain.size() || k >= fused.size() || plain[k] != fused[k]) {
+                std::fprintf(stderr, "pass %zu differs:\nplain:\n%s\nfused:\n%s\n", k,
+                             k < plain.size() ? plain[k].c_str() : "(none)", k < fused.size() ? fused[k].c_str() : "(none)");
+                break;
+            }
+        __builtin_trap();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/diag/report_error.h"
 #include "core/files/byte_reader.h"
 #include "core/vm/builtin_dispatch.h"
+#include "core/vm/fusion.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/script_object.h"
@@ -449,10 +450,13 @@ bool store_var(op code, uint16_t flags, uint32_t hash, uint8_t* hint_at) {
             value_release(v);
             slot_set_object(*v, type_string, 0);
         }
-        uint32_t joined;
-        if (!concat(*v, *top, &joined)) return false;
-        value_release(v);
-        slot_set_object(*v, type_string, joined);
+        uint32_t joined = slot_handle(*v);
+        // The variable's string grows in its own block when the variable is its only holder.
+        if (slot_type(*v) != type_string || !string_join_in_place(joined, bytes_of(*v), bytes_of(*top))) {
+            if (!concat(*v, *top, &joined)) return false;
+            value_release(v);
+            slot_set_object(*v, type_string, joined);
+        }
         vm_pop();
         if (!discard) {
             string_add_ref(joined);
@@ -826,11 +830,33 @@ static_assert(handled_opcodes_match_table(), "the run loop needs one case per op
 // The label table's entry for a code that is no opcode: the one after the opcodes'.
 constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
 
-// Every 16-bit code's position in opcode_table, unknown_slot for the rest: one load per fetch.
+// The fused codes (fusion.h) with their cases, which follow the unknown case in the label table.
+#define VM_FUSED(X) \
+    X(fz_cmp_lt, fused_cmp_jump + 0) X(fz_cmp_le, fused_cmp_jump + 1) X(fz_cmp_gt, fused_cmp_jump + 2) \
+    X(fz_cmp_ge, fused_cmp_jump + 3) X(fz_cmp_eq, fused_cmp_jump + 4) X(fz_cmp_ne, fused_cmp_jump + 5) \
+    X(fz_imm_add, fused_local_imm + 0) X(fz_imm_sub, fused_local_imm + 1) X(fz_imm_mul, fused_local_imm + 2) \
+    X(fz_imm_div, fused_local_imm + 3) X(fz_imm_mod, fused_local_imm + 4) X(fz_imm_and, fused_local_imm + 5) \
+    X(fz_imm_or, fused_local_imm + 6) X(fz_imm_xor, fused_local_imm + 7) X(fz_imm_shl, fused_local_imm + 8) \
+    X(fz_imm_shr, fused_local_imm + 9) X(fz_set_add, fused_op_set + 0) X(fz_set_sub, fused_op_set + 1) \
+    X(fz_set_mul, fused_op_set + 2) X(fz_set_div, fused_op_set + 3) X(fz_set_mod, fused_op_set + 4) \
+    X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
+    X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
+    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret)
+
+constexpr uint16_t fused_codes[] = {
+#define VM_AS_FUSED_CODE(name, code) uint16_t(code),
+    VM_FUSED(VM_AS_FUSED_CODE)
+#undef VM_AS_FUSED_CODE
+};
+static_assert(std::size(opcode_table) + 1 + std::size(fused_codes) <= 256);
+
+// Every 16-bit code's position in opcode_table, then the fused codes' after unknown_slot, unknown_slot
+// for the rest: one load per fetch.
 constexpr std::array<uint8_t, 65536> slot_of_code = [] {
     std::array<uint8_t, 65536> slots{};
     slots.fill(unknown_slot);
     for (std::size_t i = 0; i < std::size(opcode_table); ++i) slots[uint16_t(opcode_table[i].code)] = uint8_t(i);
+    for (std::size_t i = 0; i < std::size(fused_codes); ++i) slots[fused_codes[i]] = uint8_t(unknown_slot + 1 + i);
     return slots;
 }();
 
@@ -852,8 +878,11 @@ void interpret() {
         VM_OPCODES(VM_AS_LABEL)
 #undef VM_AS_LABEL
         &&vm_unknown,
+#define VM_AS_FUSED_LABEL(name, code) &&vm_##name,
+        VM_FUSED(VM_AS_FUSED_LABEL)
+#undef VM_AS_FUSED_LABEL
     };
-    static_assert(std::size(dispatch) == std::size(opcode_table) + 1);
+    static_assert(std::size(dispatch) == std::size(opcode_table) + 1 + std::size(fused_codes));
     thread* th;
     call_frame* fr;
     code_range* range = nullptr;
@@ -862,6 +891,7 @@ void interpret() {
     uint8_t* p = nullptr;          // the next byte
     const uint8_t* at = nullptr;   // the current instruction
     value_slot *top, *floor, *lfloor, *locals, *limit;
+    const uint8_t* fused_map = nullptr;  // the range's fused_map
     uint16_t opc;
 
 #define VM_CASE(name) vm_##name
@@ -1021,6 +1051,92 @@ void interpret() {
         if (!helper(op(opc), flags, HASH(), hint_at)) goto fault_saved; \
         goto resume; \
     }
+// --- Fused sequences (fusion.h). Each starts at the sequence's first opcode word (at) with p past it,
+// checks what the fast paths of its instructions would, and otherwise goes to the first instruction's
+// own case (fallback), which runs the sequence one instruction at a time. The fuzz build's step budget
+// pays for every instruction of the sequence, so a bounded run stops at the same instruction.
+#ifdef BRIVEL_VM_STEP_LIMIT
+#define FUSED_STEPS(n, fallback) \
+    if (vm_step_budget < (n) - 1) goto fallback; \
+    vm_step_budget -= (n) - 1
+#else
+#define FUSED_STEPS(n, fallback)
+#endif
+// A fused code where installing wrote none (a word of the file's own) is no opcode.
+#define FUSED_SITE() \
+    if (!fused_map[at - code]) goto vm_unknown
+// The int local of the load at the sequence's start, taken when it holds an int and the load and the
+// push after it would not grow the stack; else fallback.
+#define FUSED_INT_LOCAL(v, fallback) \
+    value_slot* v = locals + int16_t(load_u16le(at + 8)); \
+    if (v < lfloor || v >= top || slot_type(*v) != type_int || top + 2 >= limit) goto fallback
+// The int local of the set_pop whose operands (the flag word) start at q, as set_pop's fast path takes it when the
+// stack top is below: it must lie below below and hold a number.
+#define FUSED_SET_TARGET(w, q, below, fallback) \
+    value_slot* w = locals + int16_t(load_u16le((q) + 6)); \
+    if (w < lfloor || w >= (below) || slot_type(*w) > type_float) goto fallback
+#define FUSED_STORE_INT(w, q, bits) \
+    slot_set_name_hash(*w, load_u32le((q) + 2)); \
+    slot_set_type(*w, type_int); \
+    slot_set_scope(*w, scope_local); \
+    slot_set_bits(*w, bits)
+// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18).
+#define FUSED_CMP_JUMP(expr) \
+    { \
+        FUSED_SITE(); \
+        FUSED_INT_LOCAL(v, vm_load); \
+        int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
+        if (uint64_t(target_offset) >= uint64_t(end - code)) goto vm_load; \
+        FUSED_STEPS(4, vm_load); \
+        int32_t a = slot_int(*v), b = int32_t(load_u32le(at + 12)); \
+        bool when = load_u16le(at + 18) == uint16_t(op::jt); \
+        p = const_cast<uint8_t*>(at) + 24; \
+        if ((expr) == when) { \
+            at += 18; \
+            JUMP_TO(code + target_offset); \
+        } \
+        VM_NEXT; \
+    }
+// load int local; push n; operator (18 bytes): the result pushed.
+#define FUSED_LOCAL_IMM(kind) \
+    { \
+        FUSED_SITE(); \
+        FUSED_INT_LOCAL(v, vm_load); \
+        FUSED_STEPS(3, vm_load); \
+        p += 16; \
+        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        VM_NEXT; \
+    }
+// operator; set_pop int local (12 bytes): both operands ints.
+#define FUSED_OP_SET(kind, head) \
+    { \
+        FUSED_SITE(); \
+        if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) != type_int) goto head; \
+        FUSED_SET_TARGET(w, at + 4, top - 2, head); \
+        FUSED_STEPS(2, head); \
+        FUSED_STORE_INT(w, at + 4, uint32_t(int_arith(kind, slot_int(top[-2]), slot_int(top[-1])))); \
+        top -= 2; \
+        p += 10; \
+        VM_NEXT; \
+    }
+// load int local; push n; add or sub; set_pop int local (28 bytes).
+#define FUSED_LOCAL_STEP(kind) \
+    { \
+        FUSED_SITE(); \
+        FUSED_INT_LOCAL(v, vm_load); \
+        FUSED_SET_TARGET(w, at + 20, top, vm_load); \
+        FUSED_STEPS(4, vm_load); \
+        FUSED_STORE_INT(w, at + 20, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        p += 26; \
+        VM_NEXT; \
+    }
+#ifdef BRIVEL_VM_STEP_LIMIT
+#define CALL_STEP_PAID() (vm_step_budget >= 1)
+#define CALL_STEP_PAY() (--vm_step_budget)
+#else
+#define CALL_STEP_PAID() true
+#define CALL_STEP_PAY()
+#endif
 #define set_type_int(slot, v) slot_set_int(slot, v)
 #define set_value_only(slot, v) slot_set_bits(slot, uint32_t(v))
 
@@ -1041,6 +1157,7 @@ reload:
         }
         code = range->bytes.data();
         end = code + range->size;
+        fused_map = range->fused_map.data();
     }
     p = code + (fr->ip - range->start);
     top = th->stack.slots + fr->sp;
@@ -1502,6 +1619,45 @@ VM_CASE(call_pop): {
     uint8_t* cache_at = p + 4;
     int32_t argc = int16_t(load_u16le(p + 8));
     p += 10;
+    // The common case at once: a function of this code already in the cache, a frame to spare, a
+    // stack that need not grow for the argument count, and no exit request waiting.
+    uint32_t target = load_u32le(cache_at);
+    if (argc >= 0 && top - floor >= argc && target - range->start < range->size && !range->retired &&
+        th->depth + 1 < max_call_frames && top + 1 < limit && !os_exit_requested()) {
+        slot_set_type(*top, type_int);
+        slot_set_scope(*top, scope_local);
+        slot_set_bits(*top, uint32_t(argc));
+        ++top;
+        fr->ip = range->start + uint32_t(p - code);
+        fr->sp = uint32_t(top - th->stack.slots);
+        fr->discard_result = opc == uint16_t(op::call_pop);
+        call_frame_init(fr[1], fr[0]);
+        fr->sp -= uint32_t(argc) + 1;
+        ++th->depth;
+        fr = current_frame = fr + 1;
+        fr->ip = target;
+        vm_current_stack.sp = &fr->sp;
+        p = code + (target - range->start);
+        floor = lfloor = th->stack.slots + fr[-1].sp;
+        locals = th->stack.slots + fr->base;
+        // A function that opens with its argument check: done here when the arguments pass it (the
+        // fuzz build's budget pays for it as the step it was).
+        if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
+            uint32_t n = load_u16le(p + 2);
+            const uint8_t* types = p + 4;
+            if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n) {
+                // A type byte equal to an argument's type is a valid one, so matching all of them
+                // also makes the check's own test of the bytes.
+                uint32_t k = 0;
+                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k] && types[k] <= type_string_array) ++k;
+                if (k == n) {
+                    p += 4 + n;
+                    CALL_STEP_PAY();
+                }
+            }
+        }
+        VM_NEXT;
+    }
     SAVE();
     if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
     // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
@@ -1532,14 +1688,21 @@ VM_CASE(ret):
             slot_set_scope(*low, scope_local);
             ++low;
         } else {
-            value_slot result = top[-1];
+            // Word by word: the result was stored a moment ago, and a 16-byte copy would wait for those
+            // stores.
+            const value_slot& r = top[-1];
+            uint32_t hash = slot_name_hash(r), type = slot_type(r), scope = slot_scope(r), bits = slot_bits(r);
             release_entries(low, top - 1);
-            *low++ = result;
+            slot_set_name_hash(*low, hash);
+            slot_set_type(*low, type);
+            slot_set_scope(*low, scope);
+            slot_set_bits(*low, bits);
+            ++low;
         }
         caller->sp = uint32_t(low - th->stack.slots);
         --th->depth;
         fr = current_frame = caller;
-        vm_set_active_stack(&th->stack, &caller->sp);
+        vm_current_stack.sp = &caller->sp;
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
             p = code + (caller->ip - range->start);
             top = low;
@@ -1673,6 +1836,72 @@ VM_CASE(msg):
     if (text_hooks.message_step(2) && stop_code == stop_run) set_stop_code(stop_yield);
     goto resume;
 
+VM_CASE(fz_cmp_lt): FUSED_CMP_JUMP(a < b)
+VM_CASE(fz_cmp_le): FUSED_CMP_JUMP(a <= b)
+VM_CASE(fz_cmp_gt): FUSED_CMP_JUMP(a > b)
+VM_CASE(fz_cmp_ge): FUSED_CMP_JUMP(a >= b)
+VM_CASE(fz_cmp_eq): FUSED_CMP_JUMP(a == b)
+VM_CASE(fz_cmp_ne): FUSED_CMP_JUMP(a != b)
+VM_CASE(fz_imm_add): FUSED_LOCAL_IMM(arith::add)
+VM_CASE(fz_imm_sub): FUSED_LOCAL_IMM(arith::sub)
+VM_CASE(fz_imm_mul): FUSED_LOCAL_IMM(arith::mul)
+VM_CASE(fz_imm_div): FUSED_LOCAL_IMM(arith::div)
+VM_CASE(fz_imm_mod): FUSED_LOCAL_IMM(arith::mod)
+VM_CASE(fz_imm_and): FUSED_LOCAL_IMM(arith::band)
+VM_CASE(fz_imm_or): FUSED_LOCAL_IMM(arith::bor)
+VM_CASE(fz_imm_xor): FUSED_LOCAL_IMM(arith::bxor)
+VM_CASE(fz_imm_shl): FUSED_LOCAL_IMM(arith::shl)
+VM_CASE(fz_imm_shr): FUSED_LOCAL_IMM(arith::shr)
+VM_CASE(fz_set_add): FUSED_OP_SET(arith::add, vm_add)
+VM_CASE(fz_set_sub): FUSED_OP_SET(arith::sub, vm_sub)
+VM_CASE(fz_set_mul): FUSED_OP_SET(arith::mul, vm_mul)
+VM_CASE(fz_set_div): FUSED_OP_SET(arith::div, vm_div)
+VM_CASE(fz_set_mod): FUSED_OP_SET(arith::mod, vm_mod)
+VM_CASE(fz_set_and): FUSED_OP_SET(arith::band, vm_and_)
+VM_CASE(fz_set_or): FUSED_OP_SET(arith::bor, vm_or_)
+VM_CASE(fz_set_xor): FUSED_OP_SET(arith::bxor, vm_xor_)
+VM_CASE(fz_set_shl): FUSED_OP_SET(arith::shl, vm_shl)
+VM_CASE(fz_set_shr): FUSED_OP_SET(arith::shr, vm_shr)
+VM_CASE(fz_step_add): FUSED_LOCAL_STEP(arith::add)
+VM_CASE(fz_step_sub): FUSED_LOCAL_STEP(arith::sub)
+VM_CASE(fz_concat_store): {
+    // load string local; load string local; adds; sets_pop string local (32 bytes). The two strings
+    // are read where they stand, without the copies the loads would make; the loads' copies would
+    // leave their variables' name words in the two entries above the top, and so does this.
+    FUSED_SITE();
+    value_slot* a = locals + int16_t(load_u16le(at + 8));
+    value_slot* b = locals + int16_t(load_u16le(at + 18));
+    value_slot* c = locals + int16_t(load_u16le(at + 30));
+    if (a < lfloor || a >= top || b < lfloor || b >= top || c < lfloor || c >= top || top + 2 >= limit ||
+        slot_type(*a) != type_string || slot_type(*b) != type_string)
+        goto vm_load;
+    std::string_view left = bytes_of(*a), right = bytes_of(*b);
+    if (left.size() > string_max_length || right.size() > string_max_length - left.size()) goto vm_load;
+    FUSED_STEPS(4, vm_load);
+    slot_set_name_hash(top[0], slot_name_hash(*a));
+    slot_set_name_hash(top[1], slot_name_hash(*b));
+    // A destination that is the only holder of its string takes the text into its own block.
+    if (slot_type(*c) != type_string || !string_join_in_place(slot_handle(*c), left, right)) {
+        uint32_t joined = string_create_joined(left, right);
+        value_release(c);
+        slot_set_object(*c, type_string, joined);
+    }
+    slot_set_name_hash(*c, load_u32le(at + 26));
+    slot_set_scope(*c, scope_local);
+    p += 30;
+    VM_NEXT;
+}
+VM_CASE(fz_load_ret): {
+    // load int local; ret: the load at once, then the return's own case.
+    FUSED_SITE();
+    FUSED_INT_LOCAL(v, vm_load);
+    FUSED_STEPS(2, vm_load);
+    PUSH_BITS(type_int, slot_bits(*v));
+    p += 10;
+    at += 10;
+    goto vm_ret;
+}
+
 vm_unknown:
     if (end - at < 2) goto fault;
     SAVE();
@@ -1709,6 +1938,17 @@ fault_saved:
 #undef OBJECT_BINARY
 #undef INT_STORE
 #undef SLOW_STORE
+#undef FUSED_STEPS
+#undef FUSED_SITE
+#undef CALL_STEP_PAID
+#undef CALL_STEP_PAY
+#undef FUSED_INT_LOCAL
+#undef FUSED_SET_TARGET
+#undef FUSED_STORE_INT
+#undef FUSED_CMP_JUMP
+#undef FUSED_LOCAL_IMM
+#undef FUSED_OP_SET
+#undef FUSED_LOCAL_STEP
 #undef set_type_int
 #undef set_value_only
 }
@@ -1732,13 +1972,12 @@ int16_t read_code_i16() {
     call_frame* f = current_frame;
     if (!f) return 0;
     const code_range* r = code_locate(f->ip);
-    byte_reader code;
-    if (r) code = byte_reader({r->bytes.data(), r->size}, f->ip - r->start);
-    int16_t v = code.i16();
-    if (!r || !code.ok()) {
+    // The operand as loaded: the word may lie where fusion rewrote an opcode.
+    if (!r || r->size - (f->ip - r->start) < 2) {
         report_error(fault_message, f->ip);
         return 0;
     }
+    int16_t v = int16_t(code_original_u16(*r, f->ip - r->start));
     f->ip += 2;
     return v;
 }

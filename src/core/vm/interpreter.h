@@ -7,6 +7,11 @@
 // operands find their variable through its index hint, which is rewritten in the loaded code, and a
 // script call stores the resolved function address in its cache operand.
 //
+// Installs rewrite the first opcode word of a few common sequences into a fused code (fusion.h); the
+// run loop runs such a sequence as one step, and exactly as its instructions would run one by one.
+// A script call into the same code, with its cache filled, and a return to it are made in the loop
+// itself; a function that opens with an argument check its arguments pass skips it there.
+//
 // While an exit signal waits to be handed to the message pump (os_exit_requested), the turn also ends
 // at the next backward jump or script call (stop code 4), so a script that loops without waiting
 // still lets the main loop reach the pump that takes the program to its orderly end.

@@ -10,6 +10,7 @@
 #include "core/files/crc.h"
 #include "core/files/scramble.h"
 #include "core/files/vfs.h"
+#include "core/vm/fusion.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/thread.h"
 #include "platform/sjis.h"
@@ -161,6 +162,10 @@ script_object* script_object_install(std::string_view name, script_object_file f
     range->bytes.resize(std::size_t{size} + code_range_padding, 0xFF);
     range->object = o;
     range->retired = false;
+    std::vector<uint32_t> entries;
+    for (const function_entry& f : file.functions) entries.push_back(f.offset);
+    if (file.entry_offset != object_no_entry) entries.push_back(file.entry_offset);
+    code_fuse(*range, entries);
     o->code = range.get();
     ranges.push_back(std::move(range));
     o->file_time = file_time;

@@ -55,6 +55,10 @@ struct code_range {
     // The code, descrambled, followed by two bytes 0xFF (not part of the code: a fetch at the end reads
     // them as no opcode). The interpreter rewrites hints and call caches in it.
     std::vector<uint8_t> bytes;
+    // Offsets of the opcode words rewritten to fused codes (fusion.h), ascending.
+    std::vector<uint32_t> fused;
+    // The same as a byte per code byte (1 where a word was rewritten), for the run loop.
+    std::vector<uint8_t> fused_map;
     script_object* object;       // the object it was loaded for
     bool retired;                // the object has been read again since
 };

@@ -223,25 +223,7 @@ void call_frame_push(thread* t) {
         fatal_error_box_text("スタックオーバーフロー : ネストが深すぎます");
         os_exit(-1);
     }
-    const call_frame& below = t->frames[t->depth];
-    call_frame& f = t->frames[t->depth + 1];
-    // Field by field: every script call pushes a frame, and zeroing the record as a whole compiles to
-    // a slow string instruction. A field added to call_frame must be added here.
-    static_assert(sizeof(call_frame) == 96);
-    f.ip = below.ip;
-    f.base = below.sp;
-    f.sp = below.sp;
-    f.discard_result = 0;
-    f.line = below.line;
-    f.on_decide = f.on_cancel = f.on_skip = 0;
-    f.break_target = 0;
-    f.return_hook = 0;
-    for (uint32_t& w : f.hit_words) w = 0;
-    f.marks_kind = call_frame::marks_state::unset;
-    f.marks = nullptr;
-    f.wait_deadline = 0;
-    f.wait_frame_count = 0;
-    f.backlog_cursor = 0;
+    call_frame_init(t->frames[t->depth + 1], t->frames[t->depth]);
     ++t->depth;
     if (t == current_thread) thread_sync_current_frame();
 }

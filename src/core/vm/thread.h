@@ -106,6 +106,30 @@ thread* set_current_thread(thread* t);
 // Re-binds the current frame and the stack's sp word after the current thread's depth changed.
 void thread_sync_current_frame();
 
+// A frame pushed above below: it starts at below's stack top with below's ip and line, and nothing
+// else. Field by field: every script call pushes a frame, and zeroing the record as a whole compiles
+// to a slow string instruction. A field added to call_frame must be added here.
+inline void call_frame_init(call_frame& f, const call_frame& below) {
+    static_assert(sizeof(call_frame) == 96);
+    f.ip = below.ip;
+    f.base = below.sp;
+    f.sp = below.sp;
+    f.discard_result = 0;
+    f.line = below.line;
+    f.on_decide = f.on_cancel = f.on_skip = 0;
+    f.break_target = 0;
+    f.return_hook = 0;
+    // Word by word: GCC makes a loop over them a call of memset.
+    static_assert(std::size(call_frame{}.hit_words) == 7);
+    f.hit_words[0] = f.hit_words[1] = f.hit_words[2] = f.hit_words[3] = 0;
+    f.hit_words[4] = f.hit_words[5] = f.hit_words[6] = 0;
+    f.marks_kind = call_frame::marks_state::unset;
+    f.marks = nullptr;
+    f.wait_deadline = 0;
+    f.wait_frame_count = 0;
+    f.backlog_cursor = 0;
+}
+
 // Pushes a zeroed frame on t holding the ip, sp and line of the frame below, base = sp; it becomes
 // the current frame when t is current. A push beyond 256 frames shows the fatal box "スタックオー
 // バーフロー : ネストが深すぎます" and ends the program with exit code -1, whatever the answer.

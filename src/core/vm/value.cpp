@@ -140,11 +140,17 @@ uint32_t string_copy(uint32_t handle) {
 
 }  // namespace
 
+// The bytes of a string's block: header and text rounded up to 16, so that a string replaced by a
+// slightly longer text of its only holder often fits its own block (string_join_in_place). A block
+// holds at least string_block_bytes(size) for its current size, as a text only ever moves into a
+// block that had room for it.
+constexpr std::size_t string_block_bytes(std::size_t size) { return (sizeof(string_object) + size + 15u) & ~std::size_t{15}; }
+
 uint32_t string_create_joined(std::string_view left, std::string_view right) {
     // Checked one part at a time, so the sum cannot wrap.
     if (left.size() > string_max_length || right.size() > string_max_length - left.size()) return 0;
     std::size_t length = left.size() + right.size();
-    auto* s = static_cast<string_object*>(mem_alloc(sizeof(string_object) + length + 1u));
+    auto* s = static_cast<string_object*>(mem_alloc(string_block_bytes(length + 1u)));
     if (!s) return 0;
     s->refcount = 1;
     s->save_mark = 0;
@@ -154,6 +160,22 @@ uint32_t string_create_joined(std::string_view left, std::string_view right) {
     if (!right.empty()) std::memcpy(text + left.size(), right.data(), right.size());
     text[length] = '\0';
     return object_register(s, object_kind::string);
+}
+
+bool string_join_in_place(uint32_t handle, std::string_view left, std::string_view right) {
+    string_object* s = string_find(handle);
+    if (!s || s->refcount != 1 || left.size() > string_max_length || right.size() > string_max_length - left.size())
+        return false;
+    std::size_t length = left.size() + right.size();
+    if (string_block_bytes(length + 1u) > string_block_bytes(s->size)) return false;
+    // Either part may be this string's own text: the right part moves first, to where it ends up, and
+    // the left part's bytes before it stay where they are until their own move.
+    char* text = string_chars(s);
+    if (!right.empty()) std::memmove(text + left.size(), right.data(), right.size());
+    if (!left.empty()) std::memmove(text, left.data(), left.size());
+    text[length] = '\0';
+    s->size = static_cast<uint32_t>(length + 1u);
+    return true;
 }
 
 uint32_t string_create(const char* text, std::size_t length) {

@@ -130,6 +130,10 @@ constexpr std::size_t string_max_length = std::size_t{16} << 20;
 uint32_t string_create(const char* text, std::size_t length);
 // A string of the bytes of left followed by those of right, made in place (no intermediate copy).
 uint32_t string_create_joined(std::string_view left, std::string_view right);
+// The string of handle, when its one holder is the caller and the bytes of left followed by those of
+// right fit its block, becomes that text (either part may be the string's own text); false, with
+// nothing changed, otherwise.
+bool string_join_in_place(uint32_t handle, std::string_view left, std::string_view right);
 // A copy of a NUL-terminated text (nullptr: the empty string).
 uint32_t string_create(const char* text);
 // An array of type_int_array or type_float_array (elements 0) or type_string_array (each element a new

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "core/vm/fusion.h"
 #include "core/vm/opcodes.h"
 #include "core/vm/read_marks.h"
 #include "core/vm/skip_state.h"
@@ -81,6 +83,19 @@ protected:
     void SetUp() override {
         vm_fixture::SetUp();
         make_arrays();
+    }
+    // Runs code that is the word alone on a fresh machine: it must be reported as no opcode.
+    void expect_undefined(uint32_t code) {
+        vm_fixture::SetUp();
+        answer_retry(1);
+        char source[96];
+        std::snprintf(source, sizeof source, ".entry start\nstart:\n .word 0x%04X\n ret\n", code);
+        ASSERT_NE(start(source), nullptr);
+        run();
+        char text[48];
+        std::snprintf(text, sizeof text, "コード[%04X]は定義されていません", code);
+        ASSERT_TRUE(boxed(text)) << std::hex << code;
+        headless_clear_boxes();
     }
     void run_fragment(const char* body) {
         std::string source = ".entry start\nstart:\n" + std::string(body) + "\n    ret\n";
@@ -242,10 +257,69 @@ const op_case control_cases[] = {
     {"the switch value is a thread variable", "push 5\n switch s\n s: load int thread #0x11F91FD3", I(5)},
 };
 
-class operator_cases_test : public interpreter_test, public testing::WithParamInterface<op_case> {};
+// Sequences that installs fuse into one instruction, and their ways back to the plain instructions.
+const op_case fused_cases[] = {
+    {"a counting loop", "locals int\n loop: load int local 0\n push 5\n lt\n jf done\n load int local 0\n push 1\n add\n"
+                        " set_pop int local 0\n jmp loop\n done: load int local 0", I(5)},
+    {"a loop counting down", "locals int\n push 3\n set_pop int local 0\n loop: load int local 0\n push 1\n sub\n"
+                             " set_pop int local 0\n load int local 0\n push 0\n gt\n jt loop\n load int local 0", I(0)},
+    {"compare and jump when true", "locals int\n load int local 0\n push 0\n le\n jt yes\n push 0\n jmp done\n yes: push 1\n done:", I(1)},
+    {"compare and jump, not taken", "locals int\n load int local 0\n push 0\n ge\n jf yes\n push 0\n jmp done\n yes: push 1\n done:", I(0)},
+    {"equal and jump", "locals int\n load int local 0\n push 0\n eq\n jf no\n push 1\n jmp done\n no: push 0\n done:", I(1)},
+    {"not equal and jump", "locals int\n load int local 0\n push 0\n ne\n jf no\n push 1\n jmp done\n no: push 0\n done:", I(0)},
+    {"a local times an immediate", "locals int\n push 6\n set_pop int local 0\n load int local 0\n push 7\n mul", I(42)},
+    {"a local divided by 0", "locals int\n push 6\n set_pop int local 0\n load int local 0\n push 0\n div", I(60000)},
+    {"INT_MIN local / -1", "locals int\n push 0x80000000\n set_pop int local 0\n load int local 0\n push -1\n div", I(INT32_MIN)},
+    {"a local modulo 0", "locals int\n push 6\n set_pop int local 0\n load int local 0\n push 0\n mod", I(0)},
+    {"a local shifted by 33", "locals int\n push 1\n set_pop int local 0\n load int local 0\n push 33\n shl", I(2)},
+    {"a local and, or, xor, shr, add and sub with immediates",
+     "locals int\n push -8\n set_pop int local 0\n load int local 0\n push 1\n shr\n load int local 0\n push 12\n and\n add\n"
+     " load int local 0\n push 3\n or\n add\n load int local 0\n push 1\n xor\n add\n load int local 0\n push 2\n add\n add\n"
+     " load int local 0\n push 2\n sub\n add", I(-4 + 8 - 5 - 7 - 6 - 10)},
+    {"an operator stored into a local", "locals int\n push 6\n push 7\n mul\n set_pop int local 0\n load int local 0", I(42)},
+    {"every operator stored into a local",
+     "locals int int\n push 100\n push 7\n div\n set_pop int local 0\n push 100\n push 7\n mod\n set_pop int local 1\n"
+     " load int local 0\n load int local 1\n sub\n set_pop int local 0\n push 12\n push 10\n and\n set_pop int local 1\n"
+     " load int local 0\n load int local 1\n or\n set_pop int local 0\n push 1\n push 33\n shl\n set_pop int local 1\n"
+     " load int local 0\n load int local 1\n xor\n set_pop int local 0\n push -64\n push 2\n shr\n set_pop int local 1\n"
+     " load int local 0\n load int local 1\n add\n set_pop int local 0\n load int local 0", I(-2)},
+    // An int operator adds a float's bits and keeps its type; the int store truncates it.
+    {"a float operand goes the plain way", "locals int\n pushf 1.5\n push 2\n add\n set_pop int local 0\n load int local 0", I(1)},
+    {"a string in the store's local goes the plain way",
+     "locals string\n push 1\n push 2\n add\n set_pop int local 0\n load int local 0", I(3)},
+    {"a float local goes the plain way", "locals float\n pushf 2.5\n setf_pop local 0\n load float local 0\n push 1\n add",
+     F(std::bit_cast<float>(0x40200001u))},
+    {"a jump into a fused sequence runs its rest", "locals int\n push 9\n jmp mid\n load int local 0\n mid: push 1\n add\n"
+                                                   " set_pop int local 0\n load int local 0", I(10)},
+    {"two string locals joined into a third",
+     "locals string string string\n pushs \"ab\"\n sets_pop local 0\n pushs \"cd\"\n sets_pop local 1\n"
+     " load string local 0\n load string local 1\n adds\n sets_pop local 2\n load string local 2", S("abcd")},
+    {"a string local extended by itself",
+     "locals string\n pushs \"ab\"\n sets_pop local 0\n load string local 0\n load string local 0\n adds\n sets_pop local 0\n"
+     " load string local 0\n load string local 0\n adds\n sets_pop local 0\n load string local 0", S("abababab")},
+    {"a number in a string local goes the plain way",
+     "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S("")},
+    {"a local loaded and returned", "locals int\n push 4\n set_pop int local 0\n load int local 0", I(4)},
+};
+
+// A case table's fixture: every case runs on code as installs fuse it and on code run as loaded.
+template <class table_case>
+class fusion_cases_test : public interpreter_test, public testing::WithParamInterface<std::tuple<table_case, bool>> {
+protected:
+    void SetUp() override {
+        interpreter_test::SetUp();
+        vm_code_fusion = std::get<1>(this->GetParam());
+    }
+    void TearDown() override {
+        vm_code_fusion = true;
+        interpreter_test::TearDown();
+    }
+};
+
+class operator_cases_test : public fusion_cases_test<op_case> {};
 
 TEST_P(operator_cases_test, LeavesItsValue) {
-    const op_case& c = GetParam();
+    const op_case& c = std::get<0>(GetParam());
     run_fragment(c.body);
     expect_value(top(), c.want);
     if (c.var) {
@@ -255,15 +329,81 @@ TEST_P(operator_cases_test, LeavesItsValue) {
     EXPECT_TRUE(headless_boxes().empty());
 }
 
-std::string case_name(const testing::TestParamInfo<op_case>& info) {
+std::string case_name(const testing::TestParamInfo<std::tuple<op_case, bool>>& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
-    return n + "_" + std::to_string(info.index);
+    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n + "_" + std::to_string(info.index) + (std::get<1>(info.param) ? "_fused" : "_plain");
 }
 
-INSTANTIATE_TEST_SUITE_P(operators, operator_cases_test, testing::ValuesIn(operator_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(variables, operator_cases_test, testing::ValuesIn(variable_cases), case_name);
-INSTANTIATE_TEST_SUITE_P(control, operator_cases_test, testing::ValuesIn(control_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(operators, operator_cases_test, testing::Combine(testing::ValuesIn(operator_cases), testing::Bool()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(variables, operator_cases_test, testing::Combine(testing::ValuesIn(variable_cases), testing::Bool()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(control, operator_cases_test, testing::Combine(testing::ValuesIn(control_cases), testing::Bool()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(fused, operator_cases_test, testing::Combine(testing::ValuesIn(fused_cases), testing::Bool()),
+                         case_name);
+
+// --- Fusion at install.
+
+// What the code looks like after its install: how many opcode words were fused, and whether every
+// word of the original view is the word the file holds.
+struct install_view {
+    std::size_t fused = 0;
+    bool original_intact = false;
+};
+
+class fusion_test : public interpreter_test {
+protected:
+    install_view install(const char* body) {
+        std::string source = ".entry start\nstart:\n" + std::string(body) + "\n    ret\n";
+        script_object* o = load(source);
+        std::optional<script_object_file> file = script_object_read(last.file);
+        if (!o || !file) return {};
+        const code_range& r = *o->code;
+        install_view v{r.fused.size(), file->code.size() == r.size};
+        for (uint32_t k = 0; v.original_intact && k + 2 <= r.size; ++k)
+            v.original_intact = code_original_u16(r, k) == uint16_t(file->code[k] | file->code[k + 1] << 8);
+        return v;
+    }
+};
+
+TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
+    install_view v = install("locals int\n loop: load int local 0\n push 5\n lt\n jf done\n load int local 0\n push 1\n add\n"
+                             " set_pop int local 0\n jmp loop\n done: load int local 0");
+    EXPECT_EQ(v.fused, 3u);  // the compare and jump, the step, the load and return
+    EXPECT_TRUE(v.original_intact);
+    vm_code_fusion = false;
+    v = install("locals int\n load int local 0");
+    vm_code_fusion = true;
+    EXPECT_EQ(v.fused, 0u);
+    EXPECT_TRUE(v.original_intact);
+}
+
+TEST_F(fusion_test, CodeThatIsNotPlainlyInstructionsRunsAsLoaded) {
+    struct {
+        const char* name;
+        const char* body;
+    } const cases[] = {
+        {"a word that is no opcode", "locals int\n load int local 0\n push 1\n add\n set_pop int local 0\n .word 0xFFFD"},
+        {"a jump into an operand", "locals int\n jmp +2\n load int local 0\n push 1\n add\n set_pop int local 0"},
+    };
+    for (const auto& c : cases) {
+        install_view v = install(c.body);
+        EXPECT_EQ(v.fused, 0u) << c.name;
+        EXPECT_TRUE(v.original_intact) << c.name;
+    }
+}
+
+TEST_F(fusion_test, AFusedCodeInTheFileIsNoOpcode) {
+    // An operand that holds one is just an operand.
+    EXPECT_EQ(install("locals int\n load int local 0\n push 1\n add\n set_pop int local 0\n push 0xFE30"
+                      "\n pop").fused, 1u);
+    for (uint32_t code = 0xFE00; code < 0xFF00; ++code) {
+        if (fused_head_opcode(uint16_t(code)) == code) continue;
+        ASSERT_NO_FATAL_FAILURE(expect_undefined(code));
+    }
+}
 
 // --- Messages of the interpreter.
 
@@ -742,17 +882,24 @@ const fault_case fault_cases[] = {
     {"a string add-assign past the longest string",
      "locals int\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets save s\n"
      "loop: bad: addsets save s\n load int local 0 --x\n jt loop"},
+    {"a fused compare whose jump leaves the code", "locals int\n load int local 0\n push 1\n lt\n bad: jf +500"},
+    {"a fused load of a local beyond the frame", "bad: load int local 3\n push 1\n add\n set_pop int local 0"},
+    {"a fused store beyond the frame", "push 1\n push 2\n add\n bad: set_pop int local 3"},
+    {"a fused operator without operands", "bad: add\n set_pop int local 0"},
+    {"a fused concatenation past the longest string",
+     "locals int string\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets_pop local 1\n"
+     "loop: load string local 1\n load string local 1\n bad: adds\n sets_pop local 1\n load int local 0 --x\n jt loop"},
     {"a string element add-assign past the longest string",
      "locals int\n push 26\n set_pop int local 0\n"
      "loop: push 0\n loadelem string[1] save sarr\n push 0\n bad: addsetelems string[1] save sarr\n pop\n"
      " load int local 0 --x\n jt loop"},
 };
 
-class fault_cases_test : public interpreter_test, public testing::WithParamInterface<fault_case> {};
+class fault_cases_test : public fusion_cases_test<fault_case> {};
 
 TEST_P(fault_cases_test, ReportsAndAbandonsTheFunction) {
     answer_retry(1);
-    std::string source = std::string(".entry start\nstart:\n") + GetParam().body + "\n    ret\n";
+    std::string source = std::string(".entry start\nstart:\n") + std::get<0>(GetParam()).body + "\n    ret\n";
     ASSERT_NE(start(source), nullptr);
     EXPECT_EQ(turn(), stop_yield);
     char text[64];
@@ -765,13 +912,14 @@ TEST_P(fault_cases_test, ReportsAndAbandonsTheFunction) {
     EXPECT_EQ(main->state, thread_end_requested);
 }
 
-std::string fault_name(const testing::TestParamInfo<fault_case>& info) {
+std::string fault_name(const testing::TestParamInfo<std::tuple<fault_case, bool>>& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
-    return n;
+    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n + (std::get<1>(info.param) ? "_fused" : "_plain");
 }
 
-INSTANTIATE_TEST_SUITE_P(faults, fault_cases_test, testing::ValuesIn(fault_cases), fault_name);
+INSTANTIATE_TEST_SUITE_P(faults, fault_cases_test, testing::Combine(testing::ValuesIn(fault_cases), testing::Bool()),
+                         fault_name);
 
 TEST_F(interpreter_test, CodeThatRunsOffItsEndFaultsAtTheEnd) {
     answer_retry(1);
@@ -898,16 +1046,7 @@ TEST_F(interpreter_test, EveryOpcodeOfTheTableRunsWithTheOperandWidthTheTableGiv
 TEST_F(interpreter_test, EveryOtherCodeIsReportedAsUndefined) {
     for (uint32_t code = 0; code < 0x900; ++code) {
         if (opcode_find(uint16_t(code))) continue;
-        vm_fixture::SetUp();
-        answer_retry(1);
-        char source[96];
-        std::snprintf(source, sizeof source, ".entry start\nstart:\n .word 0x%04X\n ret\n", code);
-        ASSERT_NE(start(source), nullptr);
-        run();
-        char text[48];
-        std::snprintf(text, sizeof text, "コード[%04X]は定義されていません", code);
-        ASSERT_TRUE(boxed(text)) << std::hex << code;
-        headless_clear_boxes();
+        ASSERT_NO_FATAL_FAILURE(expect_undefined(code));
     }
 }
 

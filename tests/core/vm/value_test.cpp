@@ -91,6 +91,25 @@ TEST_F(value_test, StringsHoldSizeIncludingNul) {
     EXPECT_EQ(string_find(part), nullptr);
 }
 
+TEST_F(value_test, AStringsOnlyHolderJoinsTextsIntoItsOwnBlock) {
+    uint32_t s = string_create("hello, world");  // a block of 32 bytes: room for 19 characters
+    const char* own = string_text(s);
+    EXPECT_TRUE(string_join_in_place(s, own, own + 7));  // its own text on both sides
+    EXPECT_STREQ(string_text(s), "hello, worldworld");
+    EXPECT_EQ(string_find(s)->size, 18u);
+    EXPECT_TRUE(string_join_in_place(s, "ab", string_text(s) + 12));  // its own text on the right
+    EXPECT_STREQ(string_text(s), "abworld");
+    EXPECT_EQ(string_text(s), own);
+    EXPECT_FALSE(string_join_in_place(s, "0123456789", "0123456789"));  // past its block
+    EXPECT_STREQ(string_text(s), "abworld");
+    string_add_ref(s);
+    EXPECT_FALSE(string_join_in_place(s, "a", "b"));  // held twice
+    EXPECT_STREQ(string_text(s), "abworld");
+    string_release(s);
+    string_release(s);
+    EXPECT_FALSE(string_join_in_place(s, "a", "b"));  // freed
+}
+
 TEST_F(value_test, LookupsCheckKindAndLiveness) {
     uint32_t s = string_create("x");
     uint32_t a = array_create(type_int_array, 1, 1, 2);

@@ -1,9 +1,11 @@
 #include "graphics/text/text_install.h"
 
+#include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
 #include "graphics/text/backlog.h"
 #include "graphics/text/console.h"
 #include "graphics/text/glyph_cache.h"
+#include "graphics/text/message.h"
 #include "graphics/text/text_render.h"
 #include "graphics/text/text_services.h"
 
@@ -33,6 +35,12 @@ void text_install() {
     text_services.glyph_cache_advance = cached_advance;
     text_services.glyph_extent = font_extent;
     text_services.glyph_cache_match = glyph_cache_matches;
+    text_services.message_step = message;
+
+    // The interpreter's three text opcodes.
+    text_hooks.add_text = text_literal_op;
+    text_hooks.message_step = message;
+    text_hooks.control_escape = text_control_op;
 
     main_loop_hooks.text_reset = text_reset;
     // Every reset after the first starts the backlog empty; a load then puts the saved copy back.

@@ -104,9 +104,6 @@ constexpr waiting_member waiting[] = {
     // Graphics: the full-screen menu bar's mouse step is not built yet.
     {"main_loop_hooks.fullscreen_menu_step", "graphics"},
 
-    {"text_hooks.add_text", "text"},
-    {"text_hooks.message_step", "text"},
-    {"text_hooks.control_escape", "text"},
     {"thread_extension_hooks.free_text_styles", "text"},
 
     {"main_loop_hooks.audio_reset", "sound"},

@@ -1,0 +1,211 @@
+// The message step driven by a script's text opcodes: the window opening by its event, one line per
+// run with its line event, the cursor, the kept texts and the backlog, speaker names, a full page, and
+// the ink drawn onto the console's page.
+#include "graphics/text/message.h"
+
+#include <gtest/gtest.h>
+
+#include "core/diag/report_error.h"
+#include "graphics/page/page.h"
+#include "graphics/text/text_render.h"
+#include "tests/graphics/text/text_fixture.h"
+
+namespace text_test {
+namespace {
+
+constexpr uint32_t f_main = crc32_of("$main@T");
+
+// Handlers that log their event's name and arguments through test_log.
+constexpr const char* handlers = R"(
+    .function $on_open@T
+        load int local -3
+        load int local -2
+        pushs "open"
+        builtin_pop test_log 3
+        ret
+    .function $on_name@T
+        load string local -2
+        pushs "name"
+        builtin_pop test_log 2
+        ret
+    .function $on_line@T
+        load int local -7
+        load int local -6
+        load int local -5
+        load int local -4
+        load int local -3
+        load int local -2
+        pushs "line"
+        builtin_pop test_log 7
+        ret
+    .function $on_clear@T
+        pushs "clear"
+        builtin_pop test_log 1
+        ret
+    .function $on_unread@T
+        pushs "unread"
+        builtin_pop test_log 1
+        ret
+)";
+
+std::vector<std::string> reports;
+
+class message_step : public text_scene {
+protected:
+    void SetUp() override {
+        text_scene::SetUp();
+        text_install();
+        text_services.glyph_scale = [] { return 1; };
+        text_services.glyph_extent = box_extent;
+        text_services.glyph_cache_advance = [](uint32_t) { return int32_t(-1); };
+        text_services.glyph_cache_match = [](const text_style&) { return int32_t(0); };
+        builtin_register_table(event_builtins());
+        builtin_register_table(script_fixture_builtins::table);
+        script_log.clear();
+        reports.clear();
+        report_error_hooks.log_line = [](const char* text) { reports.emplace_back(text); };
+        ASSERT_NE(load_script("h", handlers), nullptr);
+        const std::pair<uint32_t, const char*> events[] = {
+            {message_event_open, "$on_open@T"}, {message_event_name, "$on_name@T"},
+            {message_event_line, "$on_line@T"}, {escape_event_clear, "$on_clear@T"},
+            {message_event_unread, "$on_unread@T"},
+        };
+        for (auto [key, name] : events) event_add_last(key, crc32_str(name));
+
+        // A window of five full-width characters a line and three lines on a black page.
+        window = page_create32_clear(240, 140, 0);
+        text_style& s = console.style;
+        s = text_style_default;
+        text_style_set_face(s, "ＭＳ ゴシック");
+        s.size = 20, s.width = 10, s.pitch = 25;
+        s.colour = 0xFFFFFF, s.shadow = -1;
+        s.page = window->id;
+        s.origin_x = 10, s.origin_y = 10;
+        s.area_width = 100, s.area_height = 70;
+        console_first_line();
+    }
+    void TearDown() override {
+        report_error_hooks_reset();
+        run_mode = 1;
+        text_render_clear();
+        page_free_all();
+        script_log.clear();
+        text_scene::TearDown();
+    }
+
+    // Runs a main function of the body, which then logs "done" and waits for ever.
+    void run(std::string_view body) {
+        std::string source = ".function $main@T\n" + std::string(body) +
+                             "\n    pushs \"done\"\n    builtin_pop test_log 1\n    push -1\n    builtin_pop test_wait 1\n";
+        ASSERT_NE(load_script("t", source), nullptr);
+        main->frames[0].ip = lookup_function(f_main);
+        for (int i = 0; i < 40; ++i) script_main_loop_pass();
+    }
+
+    // Whether any pixel of the rectangle differs from the black background.
+    bool inked(int x0, int y0, int w, int h) const {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint8_t* q = page_row(*window, y) + 4 * x;
+                if (q[0] | q[1] | q[2]) return true;
+            }
+        return false;
+    }
+
+    page* window = nullptr;
+};
+
+std::string newest_entry() {
+    const backlog_bytes& b = backlog_buffer();
+    int32_t size = b[backlog_size - 2] | b[backlog_size - 1] << 8;
+    if (size < 3) return "<none>";
+    return std::string(reinterpret_cast<const char*>(b.data() + backlog_size - size));
+}
+
+TEST_F(message_step, opens_the_window_then_draws_one_line_a_run_until_the_text_is_used_up) {
+    run(R"(
+        text "あいうえお"
+        text "かきく"
+        msg)");
+    ASSERT_EQ(script_log.size(), 4u);
+    EXPECT_EQ(script_log[0], "open 0 0");
+    // The line events: page, then the drawn rectangle, then no_wait.
+    const std::string first_line = "line " + std::to_string(window->id) + " 10 ";
+    EXPECT_EQ(script_log[1].substr(0, first_line.size()), first_line);
+    EXPECT_EQ(script_log[3], "done");
+    EXPECT_EQ(console.open, 1);
+    EXPECT_EQ(console_pending_text(), nullptr);
+    EXPECT_EQ(console.logged_position, 0u);
+    EXPECT_EQ(console.page_text, "あいうえおかきく");
+    EXPECT_EQ(console.line_text, "あいうえおかきく");
+    EXPECT_EQ(newest_entry(), "あいうえおかきく") << "the whole text is logged once";
+
+    // The second line starts a pitch lower; the cursor ends after its drawn extent.
+    EXPECT_EQ(console.style.cursor_y, 35);
+    EXPECT_GT(console.style.cursor_x, 10 + 2 * 20);
+    EXPECT_TRUE(inked(10, 10, 100, 20)) << "the first line is drawn";
+    EXPECT_TRUE(inked(10, 35, 60, 20)) << "the second line is drawn";
+    EXPECT_FALSE(inked(10, 60, 200, 60)) << "nothing below the text";
+    EXPECT_FALSE(inked(120, 0, 120, 140)) << "nothing right of the area";
+}
+
+TEST_F(message_step, a_speaker_name_goes_to_its_event_and_is_not_drawn) {
+    console.open = 1;
+    run(R"(
+        text "太郎「やあ」"
+        msg)");
+    ASSERT_EQ(script_log.size(), 3u);
+    EXPECT_EQ(script_log[0], "name 太郎");
+    EXPECT_EQ(script_log[1].substr(0, 4), "line");
+    EXPECT_EQ(console.page_text, "「やあ」");
+    EXPECT_EQ(console.quote_flag, 0) << "the quotation has closed";
+    EXPECT_EQ(newest_entry(), "太郎「やあ」") << "the backlog keeps the name";
+}
+
+TEST_F(message_step, a_full_page_raises_the_clear_event_and_continues_at_the_top) {
+    settings("HAMIDEOUT\t0\n");
+    run_mode = 0;  // a development run: the debug log takes the text
+    console.open = 1;
+    // Three lines fill the area; the fourth starts a fresh page.
+    run(R"(
+        text "あいうえおかきくけこさしすせそたち"
+        msg)");
+    std::vector<std::string> kinds;
+    for (const std::string& e : script_log) kinds.push_back(e.substr(0, e.find(' ')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"line", "line", "line", "clear", "line", "done"}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("message : ページからはみ出しました\nたち"), std::string::npos) << reports[0];
+    EXPECT_EQ(console.style.cursor_y, 10);
+    EXPECT_EQ(console.page_text, "あいうえおかきくけこさしすせそたち") << "a full page keeps the page text";
+}
+
+TEST_F(message_step, a_character_that_does_not_fit_moves_to_the_next_line) {
+    console.open = 1;
+    console.style.cursor_x = 100;  // 10 pixels of room
+    run(R"(
+        text "あ"
+        msg)");
+    EXPECT_EQ(script_log.size(), 2u);
+    EXPECT_EQ(console.style.cursor_y, 35);
+    EXPECT_EQ(console.page_text, "あ");
+    EXPECT_TRUE(inked(10, 35, 30, 20));
+}
+
+TEST_F(message_step, escapes_take_their_values_from_the_stack) {
+    console.open = 1;
+    run(R"(
+        push 0x0000FF
+        push 0x01000000
+        escape "c"
+        push 42
+        escape "d"
+        text "|‰"
+        msg)");
+    EXPECT_EQ(console.style.colour, 0xFF);
+    EXPECT_EQ(console.style.shadow, 0x01000000);
+    EXPECT_EQ(console.page_text, "42 　") << "\"|\" and \"‰\" become spaces";
+    EXPECT_EQ(main->frames[0].sp, 2u) << "the escapes left nothing behind";
+}
+
+}  // namespace
+}  // namespace text_test

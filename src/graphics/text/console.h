@@ -107,3 +107,6 @@ std::string voicelog_voices(int32_t n);
 void console_reset();
 // Everything back to the start of a run (tests).
 void console_clear_all();
+
+// The message window's built-ins (console_set, console_font, message_window_open, ...).
+void console_builtins_register();

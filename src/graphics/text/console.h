@@ -110,3 +110,13 @@ void console_clear_all();
 
 // The message window's built-ins (console_set, console_font, message_window_open, ...).
 void console_builtins_register();
+
+// Direct text: the fontout built-ins on each thread's stack of text styles, and the stack freed with its
+// thread.
+struct thread;
+// A thread's direct-text styles: the top record, the rest through its next field.
+struct text_style_stack {
+    text_style* top;
+};
+void fontout_builtins_register();
+void free_text_styles(thread* t);

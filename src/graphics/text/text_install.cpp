@@ -2,6 +2,7 @@
 
 #include "core/vm/interpreter.h"
 #include "core/vm/main_loop.h"
+#include "core/vm/thread.h"
 #include "graphics/text/backlog.h"
 #include "graphics/text/console.h"
 #include "graphics/text/glyph_cache.h"
@@ -47,4 +48,6 @@ void text_install() {
     main_loop_hooks.backlog_clear = backlog_clear_all;
     backlog_builtins_register();
     console_builtins_register();
+    fontout_builtins_register();
+    thread_extension_hooks.free_text_styles = free_text_styles;
 }

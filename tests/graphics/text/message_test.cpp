@@ -207,5 +207,35 @@ TEST_F(message_step, escapes_take_their_values_from_the_stack) {
     EXPECT_EQ(main->frames[0].sp, 2u) << "the escapes left nothing behind";
 }
 
+// Direct text on the thread's own style stack: a box centres the text and leaves y where it was.
+TEST_F(message_step, fontout_centres_text_in_a_box_and_puts_y_back) {
+    const std::string page = std::to_string(window->id);
+    run("    push 30\n    push 20\n    push " + page + "\n    builtin_pop fontout_locate 3\n" +
+        R"(
+        push 20
+        pushs "ＭＳ ゴシック"
+        builtin_pop fontout_font 2
+        push 40
+        push 200
+        pushs "あいう"
+        builtin_pop fontout 3)");
+    ASSERT_NE(main->text_styles, nullptr);
+    const text_style& s = *main->text_styles->top;
+    EXPECT_EQ(s.next, nullptr) << "the first use made one style";
+    EXPECT_EQ(s.size, 20);
+    const int32_t w = text_measure(s, "あいう", false, nullptr);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(s.cursor_x, 20 + (200 - w) / 2 + w);
+    EXPECT_EQ(s.cursor_y, 30);
+    const int32_t left = 20 + (200 - w) / 2;
+    EXPECT_TRUE(inked(left, 40, w, 20)) << "drawn 10 pixels down, centred";
+    EXPECT_FALSE(inked(0, 0, left - 2, 140)) << "nothing left of the centred text";
+    EXPECT_FALSE(inked(0, 0, 240, 38)) << "nothing above it";
+
+    // The thread's styles go with it.
+    thread_clear(main);
+    EXPECT_EQ(main->text_styles, nullptr);
+}
+
 }  // namespace
 }  // namespace text_test

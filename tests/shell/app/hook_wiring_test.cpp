@@ -104,7 +104,6 @@ constexpr waiting_member waiting[] = {
     // Graphics: the full-screen menu bar's mouse step is not built yet.
     {"main_loop_hooks.fullscreen_menu_step", "graphics"},
 
-    {"thread_extension_hooks.free_text_styles", "text"},
 
     {"main_loop_hooks.audio_reset", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},

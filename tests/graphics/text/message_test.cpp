@@ -8,6 +8,7 @@
 #include "core/diag/report_error.h"
 #include "graphics/page/page.h"
 #include "graphics/text/text_render.h"
+#include "platform/headless/headless_control.h"
 #include "tests/graphics/text/text_fixture.h"
 
 namespace text_test {
@@ -205,6 +206,49 @@ TEST_F(message_step, escapes_take_their_values_from_the_stack) {
     EXPECT_EQ(console.style.shadow, 0x01000000);
     EXPECT_EQ(console.page_text, "42 　") << "\"|\" and \"‰\" become spaces";
     EXPECT_EQ(main->frames[0].sp, 2u) << "the escapes left nothing behind";
+}
+
+TEST_F(message_step, window_built_ins_set_what_they_name_and_raise_only_on_a_change) {
+    run_mode = 0;
+    headless_push_answers({os_box_answer::retry});
+    console.style.proportional = 1;
+    run(R"(
+        push 60
+        push 300
+        push 7
+        push 5
+        push 99999
+        builtin_pop console_set 5
+        pushs "ＭＳ 明朝"
+        builtin_pop console_font 1
+        push 3
+        push 4
+        builtin_pop message_window_close 2
+        push 2
+        builtin_pop message_window_open 1
+        builtin_pop message_window_open 0
+        builtin_pop message_window_close 0
+        builtin message_window_is_open 0
+        builtin_pop test_log 1)");
+    run_mode = 1;
+    const text_style& s = console.style;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("console_set : ページが存在しません"), std::string::npos);
+    EXPECT_EQ(s.page, 0u) << "no live page: the screen page (none here)";
+    EXPECT_EQ(s.origin_x, 5);
+    EXPECT_EQ(s.cursor_y, 7);
+    EXPECT_EQ(s.area_width, 300);
+    EXPECT_EQ(s.area_height, 60);
+    // A face alone keeps size, width and pitch but not the proportional flag.
+    EXPECT_EQ(std::string(s.face), "ＭＳ 明朝");
+    EXPECT_EQ(s.mincho, 1);
+    EXPECT_EQ(s.size, 20);
+    EXPECT_EQ(s.width, 10);
+    EXPECT_EQ(s.pitch, 25);
+    EXPECT_EQ(s.proportional, 0);
+    // Closing a closed window and opening an open one raise nothing.
+    EXPECT_EQ(script_log, (std::vector<std::string>{"open 2 0", "0", "done"}));
+    EXPECT_EQ(main->frames[0].sp, 2u) << "the self-tidying calls left nothing behind";
 }
 
 // Direct text on the thread's own style stack: a box centres the text and leaves y where it was.

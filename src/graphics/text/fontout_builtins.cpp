@@ -8,14 +8,18 @@
 #include "core/builtins/builtins_internal.h"
 #include "core/config/settings.h"
 #include "core/diag/report_error.h"
+#include "core/files/vfs.h"
 #include "core/vm/builtin_dispatch.h"
 #include "core/vm/thread.h"
 #include "graphics/display/screen_present.h"
 #include "graphics/page/page.h"
 #include "graphics/text/console.h"
+#include "graphics/text/glyph_cache.h"
 #include "graphics/text/text_render.h"
 #include "graphics/text/text_services.h"
 #include "graphics/text/text_style.h"
+#include "platform/os_files.h"
+#include "platform/os_font.h"
 
 namespace {
 
@@ -119,6 +123,33 @@ int fontout(const builtin_call& call) {
     return result(0);
 }
 
+int load_font(const builtin_call& call) {
+    const std::string file = arg_text(call, 1);
+    // Only a path inside the game folder is taken: nothing absolute and no ".." part.
+    std::string found;
+    for (const std::string& name : {file, "font\\" + file}) {
+        if (!os_path_is_contained(name)) continue;
+        const std::string path = vfs_base_folder() + name;
+        if (os_is_file(path)) {
+            found = path;
+            break;
+        }
+    }
+    if (found.empty()) report_error("load_font: ファイル[%s]が存在しません", file.c_str());
+    else os_font_add_file(found);
+    return result(0);
+}
+
+int set_font_antialias(const builtin_call& call) {
+    text_set_antialias_mode(arg_int(call, 1));
+    return result(0);
+}
+
+int font_cache_select_call(const builtin_call& call) {
+    font_cache_select(arg_text(call, 1), arg_int(call, 2), arg_int(call, 3));
+    return result(0);
+}
+
 constexpr auto fontout_builtin_table = std::to_array<builtin_entry>({
     builtin("fontout_push", fontout_push),
     builtin("fontout_pop", fontout_pop),
@@ -126,6 +157,9 @@ constexpr auto fontout_builtin_table = std::to_array<builtin_entry>({
     builtin("fontout_color", fontout_color),
     builtin("fontout_font", fontout_font),
     builtin("fontout", fontout),
+    builtin("load_font", load_font),
+    builtin("set_font_antialias", set_font_antialias),
+    builtin("font_cache_select", font_cache_select_call),
 });
 static_assert(names_unique(fontout_builtin_table));
 

@@ -251,6 +251,32 @@ TEST_F(message_step, window_built_ins_set_what_they_name_and_raise_only_on_a_cha
     EXPECT_EQ(main->frames[0].sp, 2u) << "the self-tidying calls left nothing behind";
 }
 
+TEST_F(message_step, load_font_takes_only_files_inside_the_game_folder) {
+    game.write("font/sub/keep.txt", "");
+    game.write("font/a.ttf", "not really a font");
+    game.write("b.ttf", "not really a font");
+    run_mode = 0;
+    headless_push_answers({os_box_answer::retry, os_box_answer::retry, os_box_answer::retry});
+    run(R"(
+        pushs "b.ttf"
+        builtin_pop load_font 1
+        pushs "a.ttf"
+        builtin_pop load_font 1
+        pushs "missing.ttf"
+        builtin_pop load_font 1
+        pushs "font\\sub\\..\\a.ttf"
+        builtin_pop load_font 1
+        pushs "/etc/hostname"
+        builtin_pop load_font 1)");
+    // The file in the game folder and the one in font\ are found; a ".." part or an absolute path is
+    // never taken, even where the file is there.
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[0].find("load_font: ファイル[missing.ttf]が存在しません"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("[font\\sub\\..\\a.ttf]"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("[/etc/hostname]"), std::string::npos) << reports[2];
+    run_mode = 1;
+}
+
 // Direct text on the thread's own style stack: a box centres the text and leaves y where it was.
 TEST_F(message_step, fontout_centres_text_in_a_box_and_puts_y_back) {
     const std::string page = std::to_string(window->id);

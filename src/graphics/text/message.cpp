@@ -50,8 +50,12 @@ void append_pending(std::string_view text) {
     console_set_pending(joined);
 }
 
-// Value S_k of the stack, k = 1 the top.
-const value_slot& stack_value(int k) { return *(vm_top() - (k - 1)); }
+// Value S_k of the stack, k = 1 the top; an int 0 where the stack holds fewer values.
+const value_slot& stack_value(int k) {
+    static const value_slot missing{};
+    if (!vm_current_stack.sp || *vm_current_stack.sp < uint32_t(k)) return missing;
+    return *(vm_top() - (k - 1));
+}
 
 int32_t stack_int(int k) { return slot_int(stack_value(k)); }
 

@@ -134,3 +134,5 @@ void console_reset() {
 }
 
 void console_clear_all() { console = {}; }
+
+int32_t get_text_speed() { return console.style.speed; }

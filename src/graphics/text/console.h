@@ -39,8 +39,17 @@ struct voice_line_log_record {
     std::array<voice_line_entry, voice_line_log_size> entries;
 };
 
+// The console's first style: all zero but the speed, which is the default.
+constexpr text_style console_style_start() {
+    text_style s{};
+    s.speed = -1;
+    return s;
+}
+
 struct console_record {
-    text_style style;  // every field starts at zero: scripts set page, area, font and colours first
+    // Every field but the speed (the default, -1) starts at zero: scripts set page, area, font and
+    // colours first.
+    text_style style = console_style_start();
     int32_t open;      // the window is open
     std::array<pending_text_slot, pending_text_slots> pending;
     int32_t current_pending = -1;  // the slot holding the pending text; -1 none
@@ -65,6 +74,8 @@ extern console_record console;
 
 // The open flag, as the save header keeps it.
 int32_t message_window_state();
+// The console's text speed, for the script; -1 the default.
+int32_t get_text_speed();
 
 // The current pending text, or nullptr when none is pending.
 std::string* console_pending_text();

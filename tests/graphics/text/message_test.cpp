@@ -75,6 +75,7 @@ protected:
 
         // A window of five full-width characters a line and three lines on a black page.
         window = page_create32_clear(240, 140, 0);
+        EXPECT_EQ(get_text_speed(), -1) << "the console starts at the default speed";
         text_style& s = console.style;
         s = text_style_default;
         text_style_set_face(s, "ＭＳ ゴシック");

@@ -209,6 +209,32 @@ TEST_F(message_step, escapes_take_their_values_from_the_stack) {
     EXPECT_EQ(main->frames[0].sp, 2u) << "the escapes left nothing behind";
 }
 
+// What a text keeps of its brackets and blanks once drawn, stepped directly.
+TEST_F(message_step, bracket_pairs_and_kept_spaces_by_characters) {
+    struct {
+        const char* settings;
+        const char* text;
+        const char* drawn;
+    } cases[] = {
+        {"", "「（ああ）」", "（ああ）"},
+        {"", "「『ああ』」", "『ああ』"},
+        {"", "「「ああ」」", "ああ"},
+        {"NAMEPOPUP\t0\n", "「「ああ」」", "「「ああ」」"},
+        {"", "ポ|‰", "ポ 　"},  // the trail byte of "ポ" is no "|"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings(c.settings);
+        console.open = 1;
+        console.page_text.clear();
+        console_first_line();
+        console_set_pending(c.text);
+        for (int i = 0; i < 10 && message(2); ++i) raised();
+        EXPECT_EQ(console_pending_text(), nullptr);
+        EXPECT_EQ(console.page_text, c.drawn);
+    }
+}
+
 TEST_F(message_step, window_built_ins_set_what_they_name_and_raise_only_on_a_change) {
     run_mode = 0;
     headless_push_answers({os_box_answer::retry});

@@ -34,3 +34,16 @@ diff expected.txt log.txt || fail "the debug log differs"
     200,430=0,0,0 || fail "the screenshot does not show the masked picture"
 # The effects: sepia of (0, 0, 128) at the copy's corner, the overlay of (240, 128, 32) on its right.
 "$here/png_check.py" shot.png - 420,380=31,44,72 553,380=245,0,33 619,479=255,255,33 || fail "the effects differ"
+# The message window at 330, 10: the quotation's first line full, its second line (the character
+# before "。" carried over with it) starting after the hanging indent of "「".
+python3 - "$here" shot.png <<'END' || fail "the message window does not show the quotation in two lines"
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_check import read_png
+width, height, rows = read_png(sys.argv[2])
+def inked(x0, y0, x1, y1):
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if any(rows[y][3 * x:3 * x + 3]))
+first, second, indent = inked(330, 10, 630, 34), inked(330, 34, 630, 58), inked(330, 34, 350, 58)
+print("ink: first line", first, "second line", second, "in the indent", indent)
+sys.exit(0 if first > 300 and second > 50 and indent == 0 else 1)
+END

@@ -4,7 +4,8 @@
 ; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
 ; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
 ; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
-; picture drawn through colour effects at 420, 380.
+; picture drawn through colour effects at 420, 380; the message scene shows a quotation in a
+; message window at the top right.
 ; A click goes on: two buttons, "1" at the left and "2" at the right, reached by the mouse, the
 ; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
 ; clicking one lets the picture be dragged with the left button. Then the demo waits until the
@@ -52,6 +53,9 @@ main:
     builtin_pop call 1
     line 32
     pushs "effects"
+    builtin_pop call 1
+    line 33
+    pushs "message"
     builtin_pop call 1
 
     ; Click to go on.

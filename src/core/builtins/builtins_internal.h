@@ -60,6 +60,12 @@ inline std::string arg_text(const builtin_call& call, int k) {
 // Pushes a text result, cut to text_max bytes at a character boundary.
 inline void push_text(std::string_view text) { vm_push_string(std::string(sjis_cut(text, text_max)).c_str()); }
 
+// Pushes an int result and tells the dispatcher the call is done: return result(v).
+inline int result(int32_t value = 0) {
+    vm_push_int(value);
+    return 0;
+}
+
 // A file name of one component that stays inside its folder: no folder part, no "." or "..". Names
 // that scripts pass for writing must be bare.
 inline bool bare_name(std::string_view name) {

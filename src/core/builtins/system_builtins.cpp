@@ -38,11 +38,6 @@ bool still_ahead(int32_t deadline) {
 
 bool thread_ending() { return current_thread->state != thread_running; }
 
-int result(int32_t value) {
-    vm_push_int(value);
-    return 0;
-}
-
 // The current thread's pending clicks as bits 0 to 2, and the presses of Page Up, Page Down and Space
 // taken as bits 3 to 5.
 int32_t click_bits() {

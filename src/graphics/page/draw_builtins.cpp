@@ -32,11 +32,6 @@ namespace {
 // The entries an array argument must hold.
 constexpr uint32_t table_entries = 256;
 
-int result(int32_t value = 0) {
-    vm_push_int(value);
-    return 0;
-}
-
 uint32_t handle_arg(const builtin_call& call, int k) { return uint32_t(arg_int(call, k)); }
 
 page_rect rect_args(const builtin_call& call, int k) {

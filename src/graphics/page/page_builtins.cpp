@@ -50,11 +50,6 @@ struct view_rect_slot {
 };
 view_rect_slot view;
 
-int result(int32_t value = 0) {
-    vm_push_int(value);
-    return 0;
-}
-
 uint32_t handle_arg(const builtin_call& call, int k) { return uint32_t(arg_int(call, k)); }
 
 int32_t view_side(int32_t v) { return std::clamp(v, 1, view_side_max); }

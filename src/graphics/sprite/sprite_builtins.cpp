@@ -28,11 +28,6 @@ using namespace builtins;
 
 namespace {
 
-int result(int32_t value = 0) {
-    vm_push_int(value);
-    return 0;
-}
-
 uint32_t handle_arg(const builtin_call& call, int k) { return uint32_t(arg_int(call, k)); }
 
 // The sprite of argument k; when there is none, the message is reported and nullptr returned.

@@ -13,13 +13,9 @@
 
 namespace {
 
+using builtins::result;
 using builtins::arg_int;
 using builtins::names_unique;
-
-int result(int32_t v) {
-    vm_push_int(v);
-    return 0;
-}
 
 // The walkers under a rule.
 int walk(const builtin_call& call, int32_t rule, int32_t (*walker)(int32_t)) {

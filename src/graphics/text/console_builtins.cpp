@@ -16,15 +16,11 @@
 
 namespace {
 
+using builtins::result;
 using builtins::arg_int;
 using builtins::arg_text;
 using builtins::names_unique;
 using builtins::push_text;
-
-int result(int32_t v) {
-    vm_push_int(v);
-    return 0;
-}
 
 int32_t arg_or(const builtin_call& call, int k, int32_t absent) { return k <= call.argc ? arg_int(call, k) : absent; }
 

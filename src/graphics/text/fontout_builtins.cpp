@@ -23,14 +23,10 @@
 
 namespace {
 
+using builtins::result;
 using builtins::arg_int;
 using builtins::arg_text;
 using builtins::names_unique;
-
-int result(int32_t v) {
-    vm_push_int(v);
-    return 0;
-}
 
 uint32_t screen_page_id_or_0() {
     const page* p = get_screen_page();

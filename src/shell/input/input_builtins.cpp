@@ -15,11 +15,6 @@ using namespace builtins;
 
 namespace {
 
-int result(int32_t value) {
-    vm_push_int(value);
-    return 0;
-}
-
 int b_get_capslock(const builtin_call&) { return result(os_capslock_latched() ? 1 : 0); }
 
 int b_set_capslock(const builtin_call& call) {

@@ -108,11 +108,6 @@ void build_glyph_caches() {
     font_cache_build2();
 }
 
-// At the orderly end the read marks go to their file in the save folder.
-void write_read_marks() {
-    make_dirs(save_path("savedata").c_str());
-    save_readmarks();
-}
 
 // The start script's "$init@GLOBAL" runs once under the full main loop; everything it registers
 // survives every later reset.
@@ -187,7 +182,7 @@ void program_start() {
     build_glyph_caches();
     graphics_startup();
     input_startup();
-    os_at_exit(write_read_marks);
+    os_at_exit(save_readmarks);  // the writer makes the save folder itself
     os_at_exit(font_cache_flush);
     script_state_reset();
 }

@@ -16,6 +16,7 @@ void graphics_install() {
     // The compositor draws the frames; the lock holds requests back.
     main_loop_hooks.frame_rate_gate = [](bool force) { return frame_rate_gate(force ? 1 : 0) != 0; };
     main_loop_hooks.render_frame = sprite_render_frame;
+    main_loop_hooks.fullscreen_menu_step = fullscreen_menu_step;
     main_loop_hooks.frame_rate_reset = frame_rate_reset;
     main_loop_hooks.sprite_update_locked = [] { return sprite_update_lock_get() != 0; };
     main_loop_hooks.sprite_reset_all = sprite_reset_all;

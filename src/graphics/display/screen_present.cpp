@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/config/settings.h"
 #include "core/diag/main_window.h"
 #include "graphics/display/display_internal.h"
 #include "graphics/display/window_geometry.h"
 #include "graphics/page/page_scale.h"
+#include "platform/os_clock.h"
+#include "platform/os_input.h"
 #include "platform/os_present.h"
 #include "platform/os_process.h"
 
@@ -441,6 +444,39 @@ void menu_autohide_track(int32_t, int32_t y) {
         menu_bar_show(0);
 }
 
+namespace {
+
+// The rest rule's memory: the last cursor position seen, in screen pixels, and when it last moved.
+struct menu_rest_state {
+    bool known = false;
+    int x = 0, y = 0;
+    uint32_t moved_at = 0;
+};
+menu_rest_state menu_rest;
+
+}  // namespace
+
+void fullscreen_menu_step() {
+    if (!is_fullscreen()) return;
+    const int32_t rule = env_disablefsmenumouse();
+    if (rule != 0 && rule != 2) return;
+    int x, y;
+    if (!os_mouse_position(&x, &y)) return;
+    // The client area starts below the revealed bar, so the screen row is the client row plus its
+    // height.
+    const int screen_y = y + presentation.menu_h;
+    if (rule == 0) {
+        menu_autohide_track(x, screen_y);
+        return;
+    }
+    const uint32_t now = os_time_ms();
+    if (!menu_rest.known || menu_rest.x != x || menu_rest.y != screen_y) menu_rest = {true, x, screen_y, now};
+    if (!presentation.menu_shown && y == 0 && now - menu_rest.moved_at >= 1000)
+        menu_bar_show(1);
+    else if (presentation.menu_shown && y > 10)
+        menu_bar_show(0);
+}
+
 presentation_hook_table presentation_hooks = presentation_hooks_fallbacks;
 
 void presentation_hooks_reset() { presentation_hooks = presentation_hooks_fallbacks; }
@@ -448,6 +484,7 @@ void presentation_hooks_reset() { presentation_hooks = presentation_hooks_fallba
 void presentation_reset() {
     os_accel_close();
     presentation = {};
+    menu_rest = {};
     d3d_disabled = false;
     d3d_texture_w = d3d_texture_h = 0;
 }

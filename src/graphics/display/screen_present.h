@@ -133,6 +133,11 @@ int32_t menu_bar_is_shown();
 // The mouse position on the screen: reveals the bar at the top 4 rows, hides it below the bar.
 void menu_autohide_track(int32_t x, int32_t y);
 void menu_bar_show(int32_t show);
+// The main loop's full-screen menu-bar step, once per due frame (only in full screen), by
+// DISABLEFSMENUMOUSE: 0 hands the cursor's screen position to menu_autohide_track; 2 reveals the
+// hidden bar once the cursor has rested for 1000 ms on client row 0 and hides the shown bar once the
+// cursor is more than 10 rows down; other values do nothing.
+void fullscreen_menu_step();
 
 // What presentation asks of movies (the shape: core/hook_table.h).
 struct presentation_hook_table {

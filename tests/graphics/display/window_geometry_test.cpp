@@ -6,7 +6,9 @@
 
 #include "core/config/settings.h"
 #include "core/files/vfs.h"
+#include "graphics/display/screen_present.h"
 #include "platform/os_clock.h"
+#include "platform/os_input.h"
 #include "platform/os_keys.h"
 #include "tests/graphics/display/display_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -293,4 +295,50 @@ TEST_F(geometry, the_shrink_mode_lays_a_small_free_window_out_again) {
     window_shrink_apply(0);
     EXPECT_EQ(presentation.half_size, 0);
     EXPECT_EQ(presentation.present_w, 400);
+}
+
+// The full-screen menu bar follows the pointer each due frame: with DISABLEFSMENUMOUSE 0 it shows at
+// the top edge and hides below the bar; with 2 it shows only after the pointer has rested 1000 ms on
+// row 0 and hides once the pointer is more than 10 rows down; outside full screen nothing happens.
+TEST_F(geometry, the_full_screen_menu_bar_follows_the_pointer_by_the_setting) {
+    temp_folder settings_folder;
+    vfs_set_base_folder(settings_folder.path());
+    auto rule = [&](const char* text) {
+        settings_folder.write("brivel.env", text);
+        env_clear();
+        env_load("brivel.env");
+    };
+    rule("DISABLEFSMENUMOUSE\t0\n");
+    os_mouse_warp(100, 2);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 0);  // windowed: no auto-hide
+    fullscreen_toggle_now(1);
+    ASSERT_EQ(is_fullscreen(), 1);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 1);
+    os_mouse_warp(100, 200);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 0);
+
+    rule("DISABLEFSMENUMOUSE\t2\n");
+    os_mouse_warp(100, 0);
+    fullscreen_menu_step();
+    headless_advance(999);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 0);
+    headless_advance(1);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 1);
+    os_mouse_warp(100, 10);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 1);
+    os_mouse_warp(100, 11);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 0);
+
+    rule("DISABLEFSMENUMOUSE\t1\n");
+    os_mouse_warp(100, 0);
+    headless_advance(2000);
+    fullscreen_menu_step();
+    EXPECT_EQ(menu_bar_is_shown(), 0);
 }

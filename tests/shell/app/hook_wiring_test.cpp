@@ -101,8 +101,6 @@ struct waiting_member {
 
 // Every member the start-up leaves at its fallback, with the subsystem that will fill it.
 constexpr waiting_member waiting[] = {
-    // Graphics: the full-screen menu bar's mouse step is not built yet.
-    {"main_loop_hooks.fullscreen_menu_step", "graphics"},
 
 
     {"main_loop_hooks.audio_reset", "sound"},

@@ -13,6 +13,7 @@ struct menu_record {
 
 std::map<os_menu, menu_record> menus;
 std::map<os_window, os_menu> bars;
+std::map<os_window, std::string> status_texts;
 os_menu next_menu = 1;
 
 menu_record* find_menu(os_menu menu) {
@@ -142,4 +143,18 @@ os_menu os_window_menu(os_window window) {
     if (!os_window_exists(window)) return 0;
     auto it = bars.find(window);
     return it == bars.end() ? 0 : it->second;
+}
+
+bool os_window_set_status_text(os_window window, std::string_view text) {
+    if (!os_window_exists(window)) return false;
+    if (text.empty())
+        status_texts.erase(window);
+    else
+        status_texts[window] = std::string(text);
+    return true;
+}
+
+std::string os_window_status_text(os_window window) {
+    auto it = status_texts.find(window);
+    return it == status_texts.end() || !os_window_exists(window) ? std::string() : it->second;
 }

@@ -61,3 +61,9 @@ std::vector<os_menu_item> os_menu_items(os_menu menu);
 // does not exist. os_window_menu gives 0 for a window without a bar or that does not exist.
 bool os_window_set_menu(os_window window, os_menu menu);
 os_menu os_window_menu(os_window window);
+
+// The window's status strip (a development run's status bar): one line of Shift-JIS text shown
+// under the client area while the text is not empty. False when the window does not exist.
+// os_window_status_text gives "" for a window without one.
+bool os_window_set_status_text(os_window window, std::string_view text);
+std::string os_window_status_text(os_window window);

@@ -37,6 +37,8 @@ enum : uint32_t {
     OS_MSG_SYSKEYUP = 0x0105,
     OS_MSG_COMMAND = 0x0111,
     OS_MSG_SYSCOMMAND = 0x0112,
+    OS_MSG_INITMENU = 0x0116,    // the menu bar opens; wparam: the bar's menu
+    OS_MSG_MENUSELECT = 0x011F,  // the menu bar closed (wparam high 16 bits 0xFFFF, lparam 0)
     OS_MSG_TIMER = 0x0113,
     OS_MSG_MOUSEMOVE = 0x0200,
     OS_MSG_LBUTTONDOWN = 0x0201,

@@ -17,3 +17,13 @@ struct os_local_time {
 };
 // The local wall-clock time. Headless: a fixed date that moves with the virtual clock.
 os_local_time os_now();
+
+// Worker threads that keep time with the program (the sound streaming thread). A worker calls
+// os_worker_begin first and os_worker_end last, and sleeps with os_worker_sleep_ms. Under sdl that
+// is an ordinary sleep. Headless, a worker's sleep waits for the virtual clock instead of advancing
+// it, and each advance of the clock wakes the workers due on the way in time order, stepping the
+// clock to each wake time and waiting until the woken worker sleeps again or ends; so every run
+// interleaves the same way.
+void os_worker_begin();
+void os_worker_end();
+void os_worker_sleep_ms(uint32_t ms);

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const uint8_t choice = data[0];
     sound_fuzz_write("f.ogg", data + 1, size - 1);
-    const int32_t loop_values[4] = {0, 1, 0x40000002, 0x40000000};
-    const int32_t loops = loop_values[choice & 3];
+    const int32_t loops = sound_fuzz_loop_value(choice);
     const uint32_t want = 4u << (choice >> 2 & 15);
 
     if (ogg_reader* r = ogg_reader_open("f.ogg", "", loops)) {

@@ -45,6 +45,12 @@ inline void sound_fuzz_write(const char* name, const uint8_t* data, std::size_t 
     if (!host_write_file(sound_fuzz_folder + "/data/" + name, {data, size})) __builtin_trap();
 }
 
+// The loop value a choice byte picks: once, endless, two passes, a count of none.
+inline int32_t sound_fuzz_loop_value(uint8_t choice) {
+    constexpr int32_t values[4] = {0, 1, 0x40000002, 0x40000000};
+    return values[choice & 3];
+}
+
 // A chunk is whole frames of the ring's format.
 inline void sound_fuzz_check_chunk(const sound_stream& s, const sound_chunk& c) {
     const pcm_format& f = *s.output_format;

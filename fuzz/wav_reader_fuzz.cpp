@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     sound_fuzz_write("f.wav", data + 1, size - 1);
     auto s = std::make_unique<sound_stream>();
     std::strcpy(s->name, "f.wav");
-    const int32_t loop_values[4] = {0, 1, 0x40000002, 0x40000000};
-    s->loops = loop_values[choice & 3];
+    s->loops = sound_fuzz_loop_value(choice);
     const int n = 1 + (choice >> 2 & 3);
     if (sound_stream_open_wav(s.get(), s->name, s->located_path) == 0) {
         const pcm_format& f = *s->source_format;

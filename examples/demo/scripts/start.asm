@@ -5,7 +5,8 @@
 ; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
 ; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
 ; picture drawn through colour effects at 420, 380; the message scene shows a quotation in a
-; message window at the top right.
+; message window at the top right, its speaker's name in a popup under it, and a caption under the
+; picture.
 ; A click goes on: two buttons, "1" at the left and "2" at the right, reached by the mouse, the
 ; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
 ; clicking one lets the picture be dragged with the left button. Then the demo waits until the

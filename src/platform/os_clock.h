@@ -27,3 +27,7 @@ os_local_time os_now();
 void os_worker_begin();
 void os_worker_end();
 void os_worker_sleep_ms(uint32_t ms);
+// Called by the thread that starts a worker, just before starting it. Headless, every advance of the
+// clock then waits for that worker's os_worker_begin and its first sleep as for a running worker, so
+// the start takes the same place in every run. Under sdl it does nothing.
+void os_worker_announce();

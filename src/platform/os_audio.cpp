@@ -29,6 +29,7 @@ constexpr uint32_t buffer_rate_max = 1000000;
 constexpr uint32_t mix_chunk_frames = 1024;
 
 struct lock_record {
+    os_audio_buffer buffer;
     uint32_t offset;
     uint32_t first, second;  // sizes of the two regions
     std::unique_ptr<uint8_t[]> copy;
@@ -46,7 +47,6 @@ struct mix_buffer {
     int32_t volume = 0, pan = 0;
     uint32_t frequency = 0;
     int32_t gain_left = 1 << 16, gain_right = 1 << 16;
-    std::vector<lock_record> locks;
 
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.get()); }
 };
@@ -60,6 +60,9 @@ std::mutex mixer_lock;
 bool device_open = false;
 os_audio_format device_format{};
 std::map<os_audio_buffer, mix_buffer> buffers;
+// Every lock not yet unlocked, by its copy. A lock outlives its buffer: a buffer released (or the
+// device closed) between a lock and its unlock leaves the copy writable, and the unlock frees it.
+std::map<const uint8_t*, lock_record> open_locks;
 // Never reset, so an id is never given twice in a run.
 os_audio_buffer next_buffer_id = 1;
 bool fail_locks = false, fail_positions = false;
@@ -229,9 +232,10 @@ std::optional<os_audio_buffer_state> os_audio_buffer_state_of(os_audio_buffer bu
     std::lock_guard guard(mixer_lock);
     mix_buffer* b = find_buffer(buffer);
     if (!b) return std::nullopt;
-    return os_audio_buffer_state{b->format,         b->size,   b->playing,   b->looping,
-                                 uint32_t(b->position >> 32) * b->block, b->volume, b->pan,
-                                 b->frequency,      uint32_t(b->locks.size())};
+    uint32_t locks = 0;
+    for (auto& [copy, r] : open_locks) locks += r.buffer == buffer;
+    return os_audio_buffer_state{b->format, b->size, b->playing,   b->looping, uint32_t(b->position >> 32) * b->block,
+                                 b->volume, b->pan,  b->frequency, locks};
 }
 
 std::vector<os_audio_buffer> os_audio_buffers() {
@@ -315,6 +319,7 @@ bool os_audio_buffer_lock(os_audio_buffer buffer, uint32_t offset, uint32_t size
     mix_buffer* b = find_buffer(buffer);
     if (!b || fail_locks || size > b->size) return false;
     lock_record r;
+    r.buffer = buffer;
     r.offset = offset % b->size;
     r.first = std::min(size, b->size - r.offset);
     r.second = size - r.first;
@@ -325,21 +330,21 @@ bool os_audio_buffer_lock(os_audio_buffer buffer, uint32_t offset, uint32_t size
     regions[0] = {r.copy.get(), r.first};
     // Never a null pointer, even for an empty region, so a plain memcpy of its size is always valid.
     regions[1] = {r.copy.get() + r.first, r.second};
-    b->locks.push_back(std::move(r));
+    open_locks.emplace(r.copy.get(), std::move(r));
     return true;
 }
 
 void os_audio_buffer_unlock(os_audio_buffer buffer, const os_audio_region regions[2]) {
     std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b) return;
-    auto it = std::find_if(b->locks.begin(), b->locks.end(),
-                           [&](const lock_record& r) { return r.copy.get() == regions[0].data; });
-    if (it == b->locks.end()) return;
+    auto it = open_locks.find(regions[0].data);
+    if (it == open_locks.end() || it->second.buffer != buffer) return;
+    const lock_record& r = it->second;
     // Only the bytes the caller says it wrote go back.
-    std::memcpy(b->bytes() + it->offset, it->copy.get(), std::min(regions[0].size, it->first));
-    std::memcpy(b->bytes(), it->copy.get() + it->first, std::min(regions[1].size, it->second));
-    b->locks.erase(it);
+    if (mix_buffer* b = find_buffer(buffer)) {
+        std::memcpy(b->bytes() + r.offset, r.copy.get(), std::min(regions[0].size, r.first));
+        std::memcpy(b->bytes(), r.copy.get() + r.first, std::min(regions[1].size, r.second));
+    }
+    open_locks.erase(it);
 }
 
 bool os_audio_buffer_play(os_audio_buffer buffer, bool looping) {

@@ -55,14 +55,12 @@ protected:
 };
 
 TEST(audio_gain, attenuation_in_hundredths_of_a_decibel) {
-    struct {
+    struct gain_case {
         int32_t attenuation, gain;
-    } cases[] = {
-        {0, 65536}, {1, 65536},  // no gain above full
-        {-1, 65461}, {-602, 32770}, {-2000, 6554}, {-6000, 66}, {-9999, 1},
-        {-10000, 0},  // silence, not 10^-5
-        {-20000, 0},
     };
+    // No gain above full; -10000 and below are silence, not 10^-5.
+    const gain_case cases[] = {{0, 65536},  {1, 65536}, {-1, 65461}, {-602, 32770}, {-2000, 6554},
+                               {-6000, 66}, {-9999, 1}, {-10000, 0}, {-20000, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(c.attenuation);
         EXPECT_EQ(os_audio_gain_q16(c.attenuation), c.gain);
@@ -118,9 +116,9 @@ TEST_F(audio, volume_pan_and_frequency_outside_their_ranges_are_refused) {
 
 TEST_F(audio, resampling_interpolates_linearly) {
     // A mono ramp at half the device's rate: every second output frame lies halfway between two.
-    os_audio_buffer b = buffer_of(half_mono, {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000,
-                                              10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000, 18000,
-                                              19000, 20000, 21000, 22000});
+    os_audio_buffer b =
+        buffer_of(half_mono, {0,     1000,  2000,  3000,  4000,  5000,  6000,  7000,  8000,  9000,  10000, 11000,
+                              12000, 13000, 14000, 15000, 16000, 17000, 18000, 19000, 20000, 21000, 22000});
     ASSERT_TRUE(os_audio_buffer_play(b, false));
     std::vector<int16_t> mix = play_for(1);  // 44 frames
     for (int j = 0; j < 44; ++j) {
@@ -181,8 +179,8 @@ TEST_F(audio, the_sum_saturates_at_sixteen_bits) {
     struct {
         int16_t a, b;
         int16_t sum;
-    } cases[] = {{30000, 30000, 32767}, {-30000, -30000, -32768}, {30000, -30000, 0}, {32767, 1, 32767},
-                 {20000, 12767, 32767}, {-32768, -1, -32768}};
+    } cases[] = {{30000, 30000, 32767}, {-30000, -30000, -32768}, {30000, -30000, 0},
+                 {32767, 1, 32767},     {20000, 12767, 32767},    {-32768, -1, -32768}};
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
         os_audio_buffer x = constant(c.a, 441), y = constant(c.b, 441);
@@ -222,7 +220,8 @@ TEST_F(audio, locks_wrap_into_two_regions) {
     ASSERT_TRUE(os_audio_buffer_set_position(b, 32));
     ASSERT_TRUE(os_audio_buffer_play(b, true));
     std::vector<int16_t> mix = play_for(1);
-    EXPECT_EQ(std::vector<int16_t>(mix.begin(), mix.begin() + 10), (std::vector<int16_t>{8, 8, 9, 9, 10, 10, 11, 11, 0, 0}));
+    EXPECT_EQ(std::vector<int16_t>(mix.begin(), mix.begin() + 10),
+              (std::vector<int16_t>{8, 8, 9, 9, 10, 10, 11, 11, 0, 0}));
 }
 
 TEST_F(audio, unlock_keeps_only_the_bytes_said_to_be_written) {
@@ -241,6 +240,15 @@ TEST_F(audio, unlock_keeps_only_the_bytes_said_to_be_written) {
     std::vector<int16_t> mix = play_for(1);
     EXPECT_EQ(mix[0], 5);   // frame 0: the second region was not handed back
     EXPECT_EQ(mix[18], 0);  // frame 9: the first was
+}
+
+TEST_F(audio, a_lock_stays_writable_when_its_buffer_goes) {
+    os_audio_buffer b = constant(5, 10);
+    os_audio_region r[2];
+    ASSERT_TRUE(os_audio_buffer_lock(b, 0, 40, r));
+    os_audio_close();
+    std::memset(r[0].data, 1, r[0].size);
+    os_audio_buffer_unlock(b, r);
 }
 
 TEST_F(audio, a_single_play_stops_at_its_end) {
@@ -400,7 +408,9 @@ TEST(audio_recording, the_exit_writes_it_as_a_wav_file) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(file.size(), 44u + 441 * 4);
-    auto u32 = [&](std::size_t at) { return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24); };
+    auto u32 = [&](std::size_t at) {
+        return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
     auto u16 = [&](std::size_t at) { return uint32_t(file[at] | file[at + 1] << 8); };
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 441 * 4);

@@ -18,7 +18,9 @@ constexpr Uint16 period_frames = 1024;
 SDL_AudioDeviceID device = 0;
 int device_rate = 0;
 
-void SDLCALL pull(void*, Uint8* stream, int len) { os_audio_mix(reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4); }
+void SDLCALL pull(void*, Uint8* stream, int len) {
+    os_audio_mix(reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
+}
 
 bool open_device(int rate) {
     SDL_AudioSpec want{};

@@ -24,6 +24,7 @@
 #include "graphics/text/control_escape.h"
 #include "graphics/text/text_render.h"
 #include "shell/app/install.h"
+#include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
@@ -67,6 +68,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(window_geometry_hooks),
         HOOK_TABLE(text_escape_hooks),
         HOOK_TABLE(text_render_hooks),
+        HOOK_TABLE(startup_hooks),
     };
 }
 
@@ -104,6 +106,8 @@ constexpr waiting_member waiting[] = {
 
 
     {"main_loop_hooks.audio_reset", "sound"},
+    {"startup_hooks.sound_device_open", "sound"},
+    {"startup_hooks.audio_state_restore", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},
     {"text_escape_hooks.voice_slot_play", "sound"},
 
@@ -119,22 +123,23 @@ constexpr waiting_member waiting[] = {
     {"main_loop_hooks.system_requests_clear", "shell"},
     {"main_loop_hooks.menu_update_checks", "shell"},
     {"general_builtin_hooks.drop_accept_files", "shell"},
-    {"system_builtin_hooks.exit_store_settings", "shell"},
-    {"system_builtin_hooks.shutdown_cleanup", "shell"},
-    {"message_box_hooks.before_exit", "shell"},
     {"text_render_hooks.font_is_listed", "shell"},
     {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
+    {"startup_hooks.save_file_read_pending", "save"},
+    {"startup_hooks.system_data_write", "save"},
 
     {"general_builtin_hooks.text_save_dialog", "dialogs"},
     {"general_builtin_hooks.enter_string_dialog", "dialogs"},
     {"general_builtin_hooks.speed_dialog", "dialogs"},
     {"general_builtin_hooks.volume_dialog", "dialogs"},
+    {"startup_hooks.user_settings_read", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
+    {"startup_hooks.debugger_link_open", "devtools"},
     {"line_hooks.debugger_line", "devtools"},
     {"text_escape_hooks.title_update", "devtools"},
     {"text_escape_hooks.trace_append", "devtools"},

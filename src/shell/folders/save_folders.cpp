@@ -35,7 +35,7 @@ std::string install_subfolder(std::string_view base) {
 
 const std::string& fast_read_folder() { return fast_read; }
 
-void save_folders_reset() { fast_read.clear(); }
+void save_folders_reset(std::string_view fast_read_folder) { fast_read = std::string(fast_read_folder); }
 
 std::string plain_folder_name(std::string_view text, std::string_view default_name) {
     bool plain = !text.empty() && text != "." && text != "..";

@@ -30,5 +30,5 @@ void fast_read_editor_read();
 // CLIENT_HEIGHT, or three quarters of it while the stored WideMode is set.
 int client_height_for_mode();
 
-// Forgets the fast-read folder. Test hook.
-void save_folders_reset();
+// Sets the fast-read folder as a start-up would (empty: none). Test hook.
+void save_folders_reset(std::string_view fast_read_folder = {});

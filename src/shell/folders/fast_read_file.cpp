@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/os_files.h"
-
 namespace {
-
-// More than any folder name and editor command need; the rest of a larger file is never read.
-constexpr std::size_t max_file_bytes = 1 << 20;
 
 std::string usable_part(std::string_view line) {
     line = line.substr(0, line.find('\0'));
@@ -32,14 +27,4 @@ std::vector<std::string> fast_read_lines(std::span<const uint8_t> bytes, std::si
         text.remove_prefix(end + 1);
     }
     return lines;
-}
-
-std::optional<std::vector<std::string>> fast_read_file_read() {
-    os_file f = os_file_open("fastread.inf", "rb");
-    if (!f) f = os_file_open("fastread.txt", "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> bytes(max_file_bytes);
-    std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f.get());
-    bytes.resize(n);
-    return fast_read_lines(bytes);
 }

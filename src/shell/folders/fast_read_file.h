@@ -12,13 +12,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 // The file's usable lines in order, at most `wanted` of them.
 std::vector<std::string> fast_read_lines(std::span<const uint8_t> bytes, std::size_t wanted = 3);
-
-// The usable lines of the fast-read file of the current folder; none when neither name opens.
-std::optional<std::vector<std::string>> fast_read_file_read();

@@ -18,6 +18,9 @@
 
 namespace {
 
+// More than any folder name and editor command need; the rest of a larger file is never read.
+constexpr std::size_t max_fast_read_bytes = 1 << 20;
+
 std::string fast_read;
 
 std::string joined(std::string_view folder, std::string_view name) {
@@ -32,6 +35,15 @@ std::string install_subfolder(std::string_view base) {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> fast_read_file_read() {
+    os_file f = os_file_open("fastread.inf", "rb");
+    if (!f) f = os_file_open("fastread.txt", "rb");
+    if (!f) return std::nullopt;
+    std::vector<uint8_t> bytes(max_fast_read_bytes);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.get()));
+    return fast_read_lines(bytes);
+}
 
 const std::string& fast_read_folder() { return fast_read; }
 

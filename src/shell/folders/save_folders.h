@@ -4,8 +4,10 @@
 //
 // Main thread only.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Right after the settings file is read. In a development run the first usable line of the fast-read
 // file names the save base folder (its "savedata" folder is made); it is also the fast-read folder,
@@ -15,6 +17,10 @@
 // under INSTFOL and INSTTO. A save base that cannot be written becomes the user's data folder +
 // "brivel" + INSTFOL + INSTTO, with one line on stderr.
 void save_base_folder_setup();
+
+// The usable lines of the fast-read file of the current folder ("fastread.inf", else
+// "fastread.txt"); none when neither opens.
+std::optional<std::vector<std::string>> fast_read_file_read();
 
 // Empty unless the HDD cache is in use.
 const std::string& fast_read_folder();

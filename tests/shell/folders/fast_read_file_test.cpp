@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/folders/save_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -182,6 +182,7 @@ void open_window() {
         os_exit(-1);
     }
     main_window_set(window);
+    // the menu bar of main_menu_resource() is given to the window here
     if (development_status_bar())
         os_window_set_status_text(window,
                                   "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグ"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/config/run_mode.h"
@@ -114,6 +115,21 @@ TEST_F(save_folders, savetomydoc_uses_the_documents_folder_with_plain_names_only
     ::unsetenv("XDG_DOCUMENTS_DIR");
     EXPECT_EQ(save_base_folder(), documents.path() + "\\BrivelGames\\My Game");
     EXPECT_TRUE(os_is_folder(save_base_folder()));
+}
+
+TEST_F(save_folders, a_save_folder_that_cannot_be_written_moves_to_the_user_data_folder) {
+    temp_folder data;
+    ::setenv("XDG_DATA_HOME", data.host_path().c_str(), 1);
+    game.write("blocker", "a file, so no folder can be made under it");
+    settings("INSTTO\tThe Game\n");
+    game.write("fastread.inf", game.file("blocker") + "\\saves\n");
+    testing::internal::CaptureStderr();
+    save_base_folder_setup();
+    std::string err = testing::internal::GetCapturedStderr();
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(save_base_folder(), data.path() + "\\brivel\\BrivelGames\\The Game");
+    EXPECT_TRUE(os_is_folder(save_base_folder()));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 bool settings_stored = false;
 bool cleaned_up = false;
 bool persisted = false;
+bool abort_armed = false;
 
 void orderly_exit_steps() {
     exit_store_settings();
@@ -72,7 +73,10 @@ void shutdown_cleanup() {
     if (titles) os_window_set_title(main_window(), "KATAZUKE - END");
 }
 
+void abort_hook_arm() { abort_armed = true; }
+
 void abort_hook() {
+    if (!abort_armed) return;
     reg_value_set(reg_value::AbnormalTerminateFlg, 0);
     mci_extensions_restore();
     shutdown_cleanup();
@@ -89,4 +93,4 @@ void orderly_exit() {
     os_exit(0);
 }
 
-void shutdown_reset() { settings_stored = cleaned_up = persisted = false; }
+void shutdown_reset() { settings_stored = cleaned_up = persisted = abort_armed = false; }

@@ -19,8 +19,10 @@ void shutdown_cleanup();
 // Once per run: the read marks, the system data and the glyph caches written, the audio reset.
 void persist_all_once();
 // A fatal box's Cancel: AbnormalTerminateFlg 0, the MCI extensions put back, the clean-up and the
-// quit message; the box then ends the program with -1.
+// quit message; the box then ends the program with -1. Nothing until start-up arms it, once the
+// window and its callbacks are set up: a box before that ends the program as it stands.
 void abort_hook();
+void abort_hook_arm();
 // The last clean-up step of the exit path: the screen saver allowed again.
 void atexit_restore();
 

@@ -228,7 +228,7 @@ void hide_menu_bar_and_show() {
 }
 
 void callbacks_topmost_screensaver() {
-    message_box_hooks.before_exit = abort_hook;
+    abort_hook_arm();
     input_startup();
     os_window_set_topmost(main_window(), get_topmost() != 0);
     os_screensaver_inhibit(true);

@@ -70,6 +70,7 @@ TEST(shutdown, every_end_takes_each_step_once) {
         reg_value_set_flush(reg_value::AbnormalTerminateFlg, 1);
         nanido_set(3);
         orderly_exit_register();
+        abort_hook_arm();
 
         int code = 1000;
         try {
@@ -96,6 +97,20 @@ TEST(shutdown, every_end_takes_each_step_once) {
     shutdown_reset();
 }
 
+// A fatal box before the window and its callbacks exist ends the program as it stands: the crash
+// flag of an earlier crash stays, so the next start still offers to discard the HDD cache.
+TEST(shutdown, the_abort_hook_waits_until_start_up_arms_it) {
+    shutdown_reset();
+    registry_clear();
+    reg_value_set_flush(reg_value::AbnormalTerminateFlg, 1);
+    abort_hook();
+    EXPECT_EQ(os_store_read(game_key, "AbnormalTerminateFlg"), "1");
+    abort_hook_arm();
+    abort_hook();
+    EXPECT_EQ(os_store_read(game_key, "AbnormalTerminateFlg"), "0");
+    shutdown_reset();
+}
+
 TEST(shutdown, deleteregistoryatexist_leaves_no_key_whichever_way_the_run_ends) {
     for (bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "a fatal box's Cancel" : "the run's own end");
@@ -110,6 +125,7 @@ TEST(shutdown, deleteregistoryatexist_leaves_no_key_whichever_way_the_run_ends) 
         registry_clear();
         shutdown_reset();
         reg_value_set_flush(reg_value::AbnormalTerminateFlg, 1);
+        abort_hook_arm();
         os_store_write("Software\\BRIVEL_SYSTEM\\OTHER", "kept", "1", false);
         orderly_exit_register();
         try {

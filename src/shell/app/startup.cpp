@@ -98,8 +98,9 @@ void read_settings() {
         use_current_folder();
         probe_run_mode();
         if (!vfs_exists(name)) {
-            error_box_text("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認"
-                           "してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。");
+            error_box_text(
+                "起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認"
+                "してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。");
             os_exit(-1);
         }
     }
@@ -130,11 +131,11 @@ void keep_single_instance() {
 // to throw the HDD cache away, since a damaged copy may have caused the crash.
 void check_abnormal_end() {
     if (reg_value_int(reg_value::AbnormalTerminateFlg) != 0 && run_mode != 1) {
-        os_box_answer a = os_message_box(
-            0,
-            "前回のプログラム実行時に異常終了が確認されました。\n繰り返し異常終了が確認される場合はＨＤＤキャッシュの破損"
-            "が考えられます。\n\nＨＤＤキャッシュを破棄しますか？（推奨）\n",
-            "異常終了の検出", os_box_buttons::yesno, os_box_icon::warning, false);
+        os_box_answer a = os_message_box(0,
+                                         "前回のプログラム実行時に異常終了が確認されました。\n繰り返し異常終了が確認さ"
+                                         "れる場合はＨＤＤキャッシュの破損"
+                                         "が考えられます。\n\nＨＤＤキャッシュを破棄しますか？（推奨）\n",
+                                         "異常終了の検出", os_box_buttons::yesno, os_box_icon::warning, false);
         if (a == os_box_answer::yes) hdd_cache_discard = 1;
     }
     reg_value_set_flush(reg_value::AbnormalTerminateFlg, 1);
@@ -184,9 +185,10 @@ void open_window() {
     main_window_set(window);
     // the menu bar of main_menu_resource() is given to the window here
     if (development_status_bar())
-        os_window_set_status_text(window,
-                                  "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグ"
-                                  "モードでの仕様です。製品では大丈夫です");
+        os_window_set_status_text(
+            window,
+            "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグ"
+            "モードでの仕様です。製品では大丈夫です");
 }
 
 // The getters that trim the menu read now that the menu exists.
@@ -255,7 +257,8 @@ struct startup_step {
 constexpr startup_step startup_steps[] = {
     {"exit handler", exit_handler_and_seed},
     {"install", subsystems_install},
-    {"run mode", [] {
+    {"run mode",
+     [] {
          use_current_folder();
          probe_run_mode();
      }},

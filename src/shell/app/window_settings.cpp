@@ -59,9 +59,8 @@ int settings_load_registry(os_rect* rect, int32_t client_w, int32_t client_h) {
     int state = reg_value_int(reg_value::WinStat);
     reg_value_set_flush(reg_value::WinStat, 0);
 
-    window_placement p =
-        window_placement_compute(reg_value_int(reg_value::WinPosX), reg_value_int(reg_value::WinPosY), client_w,
-                                 client_h, desktop, screen_w, screen_h);
+    window_placement p = window_placement_compute(reg_value_int(reg_value::WinPosX), reg_value_int(reg_value::WinPosY),
+                                                  client_w, client_h, desktop, screen_w, screen_h);
     *rect = p.rect;
     if (p.default_position) rect->left = window_default_x;
     return p.default_position ? 0 : state;

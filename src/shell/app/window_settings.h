@@ -27,8 +27,9 @@ constexpr int32_t window_default_x = INT32_MIN;
 // Reads the window's settings: NANIDO (0..4), GameSpeed (0..3), the report and log flags,
 // AutoOpenErrorLine, FastVoicePlay, WatchList, Editor ("none" in a development run reads as empty),
 // TOPMOST, FullScFreq and FullScBits into the registry options; the stored position through
-// window_placement_compute into *rect (left window_default_x for the default position). Returns the stored WinStat, 0 when the position was refused,
-// and writes WinStat back as "0" at once (flushed), so a crash never restarts in full screen.
+// window_placement_compute into *rect (left window_default_x for the default position). Returns the stored WinStat, 0
+// when the position was refused, and writes WinStat back as "0" at once (flushed), so a crash never restarts in full
+// screen.
 int settings_load_registry(os_rect* rect, int32_t client_w, int32_t client_h);
 
 // The Editor text: the command that opens the author's editor (empty: none).

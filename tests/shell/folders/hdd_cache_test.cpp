@@ -24,7 +24,7 @@ struct refresh_case {
     bool original;
     copy_state copy;
     bool discard;
-    const char* box;             // the box shown, or null
+    const char* box;                   // the box shown, or null
     std::optional<std::string> after;  // the copy's bytes afterwards, none when there is none
 };
 
@@ -33,7 +33,8 @@ TEST(hdd_cache, refresh_copies_what_is_new_or_newer_and_drops_what_has_no_origin
         {"a first copy", true, copy_state::none, false, "[data]が新規に作成されました。キャッシュします", "NEW"},
         {"an up-to-date copy stays", true, copy_state::same_age, false, nullptr, "OLD"},
         {"250 microseconds are the same age", true, copy_state::older_within_slack, false, nullptr, "OLD"},
-        {"an older copy is replaced", true, copy_state::older, false, "[data]が更新されました。キャッシュします", "NEW"},
+        {"an older copy is replaced", true, copy_state::older, false, "[data]が更新されました。キャッシュします",
+         "NEW"},
         {"a newer copy stays", true, copy_state::newer, false, nullptr, "OLD"},
         {"a discarded copy is made again", true, copy_state::same_age, true,
          "[data]が新規に作成されました。キャッシュします", "NEW"},

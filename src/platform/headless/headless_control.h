@@ -71,6 +71,9 @@ void headless_fail_clipboard(bool fail);
 
 void headless_set_screen_size(int width, int height);
 
+// What os_medium_removable answers for every path: false (a fixed disk) until a test says otherwise.
+void headless_set_medium_removable(bool removable);
+
 // The next atomic file replace fails: 1 while writing, 2 at the rename.
 void headless_fail_next_replace(int stage);
 

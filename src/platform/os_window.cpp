@@ -160,7 +160,7 @@ bool os_peek_message(os_message* out) {
         if (windows.empty())
             os_post_quit(0);
         else
-            os_post_message(windows.begin()->first, OS_MSG_CLOSE, 0, 0);
+            os_post_message(windows.begin()->first, OS_MSG_CLOSE, 0, OS_CLOSE_BY_SIGNAL);
     }
     {
         std::lock_guard guard(queue_lock);

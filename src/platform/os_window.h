@@ -57,6 +57,10 @@ enum : uint32_t {
     OS_MSG_USER = 0x0400,
 };
 
+// The lparam of the CLOSE message an exit signal posts (the close box's is 0): the end is asked for
+// with nobody there to answer a question.
+constexpr intptr_t OS_CLOSE_BY_SIGNAL = 1;
+
 // The wparam of a SIZE message; its lparam is the client size as a point.
 enum : uintptr_t { OS_SIZE_RESTORED = 0, OS_SIZE_MINIMISED = 1, OS_SIZE_MAXIMISED = 2 };
 

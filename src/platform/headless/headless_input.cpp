@@ -89,9 +89,17 @@ void deliver_button(os_window w, uint32_t t, int b, bool down) {
     os_post_message(w, h.clicks % 2 == 0 ? button_dbl_msg[b] : button_down_msg[b], mouse_flags(), point);
 }
 
+// The player opens the bar (its checks refreshed before anything is read from it), picks the item
+// and the bar closes; a missing or greyed item is not taken.
 void deliver_menu(os_window w, int32_t id) {
+    os_menu bar = os_window_menu(w);
+    if (!bar) return;
+    os_send_message(w, OS_MSG_INITMENU, uintptr_t(bar), 0);
     std::optional<os_menu_item> item = os_menu_find(os_window_menu(w), uint32_t(id));
-    if (!item || item->kind != os_menu_item_kind::command || item->greyed) return;
+    bool taken = item && item->kind == os_menu_item_kind::command && !item->greyed;
+    os_window_menu_popup_bar(w, false);
+    os_post_message(w, OS_MSG_MENUSELECT, uintptr_t(0xFFFF) << 16, 0);
+    if (!taken) return;
     headless_log("menu", {std::to_string(id)});
     os_post_message(w, OS_MSG_COMMAND, uintptr_t(id), 0);
 }

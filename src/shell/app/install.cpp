@@ -5,6 +5,7 @@
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
 #include "shell/input/input_install.h"
+#include "shell/window/window_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
 // overwrite what an earlier one put in a table, never the other way round.
@@ -15,7 +16,7 @@ void subsystems_install() {
     // The rest of the text engine (glyph caches, message engine, text built-ins), sound and movies
     // install here, in that order, as each is built.
     input_install();
-    // The shell's own window handler and requests, save data, dialogs and the development aids
-    // install here, in that order, as each is built.
+    window_install();
+    // Save data, dialogs and the development aids install here, in that order, as each is built.
     mahjong_install();
 }

@@ -30,6 +30,7 @@
 #include "shell/app/graphics_startup.h"
 #include "shell/app/install.h"
 #include "shell/input/input_install.h"
+#include "shell/window/main_window_handler.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ void program_start() {
     register_data_sets();
     vfs_load_object_key();
     open_window();
+    main_window_handler_install();
     build_glyph_caches();
     graphics_startup();
     input_startup();

@@ -25,6 +25,7 @@
 #include "graphics/text/text_render.h"
 #include "shell/app/install.h"
 #include "shell/app/startup.h"
+#include "shell/window/window_hooks.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
 
@@ -67,6 +68,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(window_geometry_hooks),
         HOOK_TABLE(text_escape_hooks),
         HOOK_TABLE(text_render_hooks),
+        HOOK_TABLE(window_hooks),
     };
 }
 
@@ -111,14 +113,10 @@ constexpr waiting_member waiting[] = {
     {"presentation_hooks.movie_window_validate", "movie"},
     {"presentation_hooks.movie_playing", "movie"},
     {"window_geometry_hooks.movie_window_reposition", "movie"},
+    {"window_hooks.movie_window_hide", "movie"},
+    {"window_hooks.movie_window_show", "movie"},
 
 
-    {"main_loop_hooks.system_request_notify", "shell"},
-    {"main_loop_hooks.system_request_dispatch", "shell"},
-    {"main_loop_hooks.system_request_post", "shell"},
-    {"main_loop_hooks.system_requests_clear", "shell"},
-    {"main_loop_hooks.menu_update_checks", "shell"},
-    {"general_builtin_hooks.drop_accept_files", "shell"},
     {"system_builtin_hooks.exit_store_settings", "shell"},
     {"system_builtin_hooks.shutdown_cleanup", "shell"},
     {"message_box_hooks.before_exit", "shell"},
@@ -126,12 +124,25 @@ constexpr waiting_member waiting[] = {
     {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
+    {"window_hooks.save_possible", "save"},
+    {"window_hooks.load_by_name", "save"},
+    {"window_hooks.quick_load", "save"},
+    {"window_hooks.save_as", "save"},
+    {"window_hooks.quick_save", "save"},
+    {"window_hooks.save_switches_clear", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
 
     {"general_builtin_hooks.text_save_dialog", "dialogs"},
     {"general_builtin_hooks.enter_string_dialog", "dialogs"},
     {"general_builtin_hooks.speed_dialog", "dialogs"},
     {"general_builtin_hooks.volume_dialog", "dialogs"},
+    {"window_hooks.about_dialog", "dialogs"},
+    {"window_hooks.user_support_dialog", "dialogs"},
+    {"window_hooks.voice_setup_dialog", "dialogs"},
+    {"window_hooks.selfont_dialog", "dialogs"},
+    {"window_hooks.screen_option_dialog", "dialogs"},
+    {"window_hooks.extrasetup_dialog", "dialogs"},
+    {"window_hooks.screen_capture", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
@@ -140,6 +151,10 @@ constexpr waiting_member waiting[] = {
     {"text_escape_hooks.trace_append", "devtools"},
     {"text_escape_hooks.trace_restart", "devtools"},
     {"report_error_services.editor_open_at_line", "devtools"},
+    {"window_hooks.title_show_position", "devtools"},
+    {"window_hooks.trace_copy", "devtools"},
+    {"window_hooks.editor_open_at_title_line", "devtools"},
+    {"window_hooks.compile_dropped", "devtools"},
 };
 
 constexpr const char* start_script = R"(

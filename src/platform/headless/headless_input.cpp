@@ -238,3 +238,32 @@ std::optional<headless_dialog_action> headless_dialog_action_take() {
 bool headless_dialog_actions_left() { return input.dialog_left > 0; }
 
 const headless_input_facts& headless_input_state() { return input.facts; }
+
+namespace {
+
+void outline_into(std::string& out, os_menu menu, int depth) {
+    for (const os_menu_item& item : os_menu_items(menu)) {
+        out.append(std::size_t(depth) * 2, ' ');
+        std::string caption;
+        for (char c : item.caption) caption += c == '\t' ? std::string("\\t") : std::string(1, c);
+        switch (item.kind) {
+            case os_menu_item_kind::separator: out += "-"; break;
+            case os_menu_item_kind::popup: out += "> " + caption; break;
+            case os_menu_item_kind::command:
+                out += std::to_string(item.id) + " " + caption;
+                if (item.greyed) out += " [grey]";
+                if (item.checked) out += " [check]";
+                break;
+        }
+        out += "\n";
+        if (item.kind == os_menu_item_kind::popup) outline_into(out, item.popup, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string headless_menu_outline(os_menu menu) {
+    std::string out;
+    outline_into(out, menu, 0);
+    return out;
+}

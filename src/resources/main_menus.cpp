@@ -1,6 +1,7 @@
 // The seven menus of the main window and their building into the menu model.
 #include "resources/main_menus.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -47,122 +48,87 @@ constexpr const char* error_log = "エラーログを開く(&E)";
 constexpr const char* quick_save = "Qセーブ(&S)";
 constexpr const char* quick_load = "Qロード(&L)";
 
-constexpr std::array main_rows = {
-    pop(0, "ファイル/設定(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40011, save_as), cmd(1, 40010, load_f3), cmd(1, 40012, load_by_name),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick),
-    sep(1),
-    cmd(1, 40005, speed), cmd(1, 40006, sound), cmd(1, 40038, voice), cmd(1, 40035, font),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    pop(0, "画面設定(&S)"),
-    cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide),
-    pop(1, movie_popup), cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie),
-    cmd(1, 40034, screen_option),
-    cmd(0, 40014, auto_play), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip), cmd(0, 40047, last_choice),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+// The rows of several tables, one after another.
+template <std::size_t... n>
+constexpr auto join(const std::array<menu_row, n>&... parts) {
+    std::array<menu_row, (n + ...)> out{};
+    std::size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), out.begin() + std::ptrdiff_t(at)), at += n), ...);
+    return out;
+}
 
-constexpr std::array extramenu_rows = {
-    pop(0, "ファイル/設定(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40011, save_as), cmd(1, 40010, load_f3), cmd(1, 40012, load_by_name),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), cmd(1, 40040, no_movie_item),
-    sep(1),
-    cmd(1, 40005, speed), cmd(1, 40006, sound), cmd(1, 40038, voice), cmd(1, 40035, font),
-    cmd(1, 40050, "拡張設定(&E)"),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    pop(0, "画面設定(&S)"),
-    cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide), cmd(1, 40034, screen_option),
-    cmd(0, 40014, auto_play), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip), cmd(0, 40047, last_choice),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+// Pieces several menus share.
+constexpr std::array save_and_load = {cmd(1, 40009, save_f2), cmd(1, 40011, save_as), cmd(1, 40010, load_f3),
+                                      cmd(1, 40012, load_by_name)};
+constexpr std::array settings_dialogs = {cmd(1, 40005, speed), cmd(1, 40006, sound), cmd(1, 40038, voice),
+                                         cmd(1, 40035, font)};
+constexpr std::array title_and_quit = {sep(1), cmd(1, 40017, to_title), cmd(1, 40001, quit)};
+constexpr std::array movie_items = {cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie)};
+constexpr std::array skip_items = {cmd(0, 40014, auto_play), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip)};
+constexpr std::array help_items = {pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about),
+                                   cmd(1, 40037, error_log)};
 
-constexpr std::array tolu_rows = {
-    pop(0, "ファイル/設定(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40011, save_as), cmd(1, 40010, load_f3), cmd(1, 40012, load_by_name),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick),
-    sep(1),
-    cmd(1, 40005, speed), cmd(1, 40006, sound), cmd(1, 40038, voice), cmd(1, 40035, font),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    pop(0, "画面設定(&S)"),
-    cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide),
-    pop(1, movie_popup), cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie),
-    cmd(1, 40034, screen_option),
-    cmd(0, 40014, auto_play), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip), cmd(0, 40030, "設定(F9)"),
-    pop(0, "麻雀設定(&O)"),
-    pop(1, "麻雀ゲームスピード(S)"),
-    cmd(2, 40023, "ゆっくり(&0)"), cmd(2, 40024, "普通(&1)"), cmd(2, 40025, "せっかち(&2)"), cmd(2, 40026, "瞬時(&3)"),
-    pop(1, "フリーモード難易度(&L)"),
-    cmd(2, 40018, "普通(&0)"), cmd(2, 40019, "ピリ辛(&1)"), cmd(2, 40020, "大辛(&2)"), cmd(2, 40021, "激辛(&3)"),
-    cmd(2, 40022, "新宿歌舞伎町(&4)"),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+constexpr auto file_popup = join(std::array{pop(0, "ファイル/設定(&F)")}, save_and_load,
+                                 std::array{sep(1), cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), sep(1)},
+                                 settings_dialogs, title_and_quit);
+constexpr auto screen_popup =
+    join(std::array{pop(0, "画面設定(&S)"), cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide),
+                    pop(1, movie_popup)},
+         movie_items, std::array{cmd(1, 40034, screen_option)});
 
-constexpr std::array noconfig_rows = {
-    pop(0, "ファイル(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40011, save_as), cmd(1, 40010, load_f3), cmd(1, 40012, load_by_name),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    pop(0, "画面設定(&S)"),
-    cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide),
-    pop(1, movie_popup), cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie),
-    cmd(1, 40034, screen_option),
-    cmd(0, 40035, "フォント設定(&O)..."), cmd(0, 40014, auto_play), cmd(0, 40013, read_skip),
-    cmd(0, 40008, force_skip), cmd(0, 40030, "設定(F9)"), cmd(0, 40047, last_choice),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+constexpr auto main_rows = join(file_popup, screen_popup, skip_items, std::array{cmd(0, 40047, last_choice)}, help_items);
 
-constexpr std::array eda_rows = {
-    pop(0, "ファイル(&F)"),
-    cmd(1, 40009, "セーブ(&S)\tF4"), cmd(1, 40010, "ロード(&O)\tF5"),
-    sep(1),
-    cmd(1, 40007, "画面の保存(&T)..."), cmd(1, 40039, joystick),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    pop(0, "スクリーン(&S)"),
-    cmd(1, 40002, "フルスクリーン(&F)\tF2"), cmd(1, 40003, window), cmd(1, 40049, wide),
-    pop(1, movie_popup), cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie),
-    cmd(1, 40034, screen_option),
-    cmd(0, 40035, "フォント(&O)"), cmd(0, 40030, "コンフィグ(F3)"), cmd(0, 40014, "オートモード(F6)"),
-    cmd(0, 40013, "スキップ(F7)"),
-    pop(0, help_popup), cmd(1, 40042, "ヘルプ(&H)\tF1"), cmd(1, 40004, about),
-    cmd(1, 40041, "ユーザーサポート(&U)..."), cmd(1, 40037, error_log),
-};
+constexpr auto extramenu_rows = join(
+    std::array{pop(0, "ファイル/設定(&F)")}, save_and_load,
+    std::array{sep(1), cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), cmd(1, 40040, no_movie_item), sep(1)},
+    settings_dialogs, std::array{cmd(1, 40050, "拡張設定(&E)")}, title_and_quit,
+    std::array{pop(0, "画面設定(&S)"), cmd(1, 40002, full_f4), cmd(1, 40003, window), cmd(1, 40049, wide),
+               cmd(1, 40034, screen_option)},
+    skip_items, std::array{cmd(0, 40047, last_choice)}, help_items);
 
-constexpr std::array qrn_rows = {
-    pop(0, "ファイル(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40010, load_f3),
-    sep(1),
-    cmd(1, 40014, "オートプレイ\tF6"), cmd(1, 40030, "コンフィグ(&F)...\tF9"),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), cmd(1, 40040, no_movie_item),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    cmd(0, 40045, quick_save), cmd(0, 40046, quick_load), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip),
-    cmd(0, 40047, last_choice), cmd(0, 40048, "次の選択に飛ぶ(&N)"),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+constexpr auto tolu_rows = join(
+    file_popup, screen_popup, skip_items,
+    std::array{cmd(0, 40030, "設定(F9)"), pop(0, "麻雀設定(&O)"), pop(1, "麻雀ゲームスピード(S)"),
+               cmd(2, 40023, "ゆっくり(&0)"), cmd(2, 40024, "普通(&1)"), cmd(2, 40025, "せっかち(&2)"),
+               cmd(2, 40026, "瞬時(&3)"), pop(1, "フリーモード難易度(&L)"), cmd(2, 40018, "普通(&0)"),
+               cmd(2, 40019, "ピリ辛(&1)"), cmd(2, 40020, "大辛(&2)"), cmd(2, 40021, "激辛(&3)"),
+               cmd(2, 40022, "新宿歌舞伎町(&4)")},
+    help_items);
 
-constexpr std::array seven_dune_rows = {
-    pop(0, "ファイル(&F)"),
-    cmd(1, 40009, save_f2), cmd(1, 40010, load_f3),
-    sep(1),
-    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick),
-    pop(1, "ムービー設定(&M)"), cmd(2, 40053, directshow), cmd(2, 40052, mci), cmd(2, 40040, no_movie),
-    sep(1),
-    cmd(1, 40017, to_title), cmd(1, 40001, quit),
-    cmd(0, 40045, quick_save), cmd(0, 40046, quick_load), cmd(0, 40009, "セーブ(F2)"), cmd(0, 40010, "ロード(F3)"),
-    cmd(0, 40014, auto_play), cmd(0, 40013, read_skip), cmd(0, 40008, force_skip),
-    cmd(0, 40030, "コンフィグ(F9)..."),
-    pop(0, help_popup), cmd(1, 40028, help), cmd(1, 40004, about), cmd(1, 40037, error_log),
-};
+constexpr auto noconfig_rows =
+    join(std::array{pop(0, "ファイル(&F)")}, save_and_load,
+         std::array{sep(1), cmd(1, 40007, capture_f5), cmd(1, 40039, joystick)}, title_and_quit, screen_popup,
+         std::array{cmd(0, 40035, "フォント設定(&O)...")}, skip_items,
+         std::array{cmd(0, 40030, "設定(F9)"), cmd(0, 40047, last_choice)}, help_items);
+
+constexpr auto eda_rows = join(
+    std::array{pop(0, "ファイル(&F)"), cmd(1, 40009, "セーブ(&S)\tF4"), cmd(1, 40010, "ロード(&O)\tF5"), sep(1),
+               cmd(1, 40007, "画面の保存(&T)..."), cmd(1, 40039, joystick)},
+    title_and_quit,
+    std::array{pop(0, "スクリーン(&S)"), cmd(1, 40002, "フルスクリーン(&F)\tF2"), cmd(1, 40003, window),
+               cmd(1, 40049, wide), pop(1, movie_popup)},
+    movie_items,
+    std::array{cmd(1, 40034, screen_option), cmd(0, 40035, "フォント(&O)"), cmd(0, 40030, "コンフィグ(F3)"),
+               cmd(0, 40014, "オートモード(F6)"), cmd(0, 40013, "スキップ(F7)"), pop(0, help_popup),
+               cmd(1, 40042, "ヘルプ(&H)\tF1"), cmd(1, 40004, about), cmd(1, 40041, "ユーザーサポート(&U)..."),
+               cmd(1, 40037, error_log)});
+
+constexpr auto qrn_rows = join(
+    std::array{pop(0, "ファイル(&F)"), cmd(1, 40009, save_f2), cmd(1, 40010, load_f3), sep(1),
+               cmd(1, 40014, "オートプレイ\tF6"), cmd(1, 40030, "コンフィグ(&F)...\tF9"), sep(1),
+               cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), cmd(1, 40040, no_movie_item)},
+    title_and_quit,
+    std::array{cmd(0, 40045, quick_save), cmd(0, 40046, quick_load), cmd(0, 40013, read_skip),
+               cmd(0, 40008, force_skip), cmd(0, 40047, last_choice), cmd(0, 40048, "次の選択に飛ぶ(&N)")},
+    help_items);
+
+constexpr auto seven_dune_rows =
+    join(std::array{pop(0, "ファイル(&F)"), cmd(1, 40009, save_f2), cmd(1, 40010, load_f3), sep(1),
+                    cmd(1, 40007, capture_f5), cmd(1, 40039, joystick), pop(1, "ムービー設定(&M)")},
+         movie_items, title_and_quit,
+         std::array{cmd(0, 40045, quick_save), cmd(0, 40046, quick_load), cmd(0, 40009, "セーブ(F2)"),
+                    cmd(0, 40010, "ロード(F3)")},
+         skip_items, std::array{cmd(0, 40030, "コンフィグ(F9)...")}, help_items);
 
 // A table is well formed when it starts at the bar, goes at most one level deeper at a time and only
 // under a popup, and every command id lies in the command space.

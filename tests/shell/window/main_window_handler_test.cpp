@@ -350,7 +350,18 @@ TEST_F(window_handler, the_bar_follows_the_screen_the_save_switch_and_the_choice
     input_state.script_input_disabled = 1;
     send(OS_MSG_INITMENU);
     EXPECT_TRUE(item(40009).greyed);
+    // The screen items of the plain menu: full screen or the window checked.
+    reset();
+    window_hooks.save_possible = [] { return can_save; };
+    system_builtin_hooks.fullscreen_active = [] { return full; };
+    start("");
+    send(OS_MSG_INITMENU);
+    EXPECT_TRUE(item(40002).checked);
+    EXPECT_FALSE(item(40003).checked);
     full = false;
+    send(OS_MSG_INITMENU);
+    EXPECT_FALSE(item(40002).checked);
+    EXPECT_TRUE(item(40003).checked);
     can_save = false;
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Keys and menu commands raise the system requests' events, first with the plain menu, then with the
-# EDA keys and menu; the close box is answered no, then yes, which ends the run before the clock limit.
+# EDA keys and menu, then with a bar kept hidden until Alt calls it; the close box is answered no,
+# then yes, which ends the run before the clock limit.
 . "$(dirname "$0")/game_run.sh"
 # The names the handlers wrote to the debug log, in order.
 logged() {
@@ -27,3 +28,10 @@ got=$(logged)
 [ "$got" = "help previous load settings settings " ] || fail "the EDA requests differ: $got"
 grep -qx "menu	40030" headless.log || fail "the settings command is not logged"
 tail -n 1 headless.log | grep -qx "exit	0" || fail "no orderly exit last"
+
+printf 'TITLEBAR\trequests\nSTARTUP\tstart\nKOSTANEMENU\t1\n' > brivel.env
+export BRIVEL_HEADLESS_INPUT="$here/requests/kostane.txt"
+run_game 20000 yes
+got=$(logged)
+[ "$got" = "load " ] || fail "the hidden bar's requests differ: $got"
+[ "$(grep -c "^menu	40010" headless.log)" = 1 ] || fail "the hidden bar's item was not taken once"

@@ -38,7 +38,7 @@ void os_set_exit_interceptor(void (*interceptor)(int code));
 
 // SIGINT and SIGTERM ask for the orderly end instead of killing the process. The first signal of
 // either becomes a close of the main window (the first window made) when messages are next peeked,
-// the path the window's close box takes; before any window exists it is a quit message. A second
+// the path the window's close box takes, its lparam OS_CLOSE_BY_SIGNAL; before any window exists it is a quit message. A second
 // signal ends the process at once, without clean-up, with exit code 128 + the signal, as shells
 // expect. A signal the process was started with ignored stays ignored. Installed once by os_init;
 // installing starts the count afresh.

@@ -35,18 +35,18 @@
 #include "shell/app/install.h"
 #include "shell/app/shutdown.h"
 #include "shell/app/startup_hooks.h"
-#include "shell/app/window_settings.h"
 #include "shell/folders/hdd_cache.h"
 #include "shell/folders/save_folders.h"
 #include "shell/input/input_install.h"
 #include "shell/input/input_state.h"
+#include "shell/window/main_window_handler.h"
+#include "shell/window/window_settings.h"
 
 namespace {
 
 constexpr uint32_t init_function = crc32_of("$init@GLOBAL");
 // The timer with which the main window handler follows the window in front.
 constexpr uint32_t foreground_timer = 0x10002;
-constexpr uint32_t menu_error_log = 40037;
 
 std::string arguments;
 int saved_window_state = 0;  // WinStat as start-up found it
@@ -160,7 +160,7 @@ void register_data_sets() {
 
 // The handlers that exist before the window, in the chain's order.
 void join_first_handlers() {
-    // the main window handler joins here
+    main_window_handler_install();
     graphics_startup_paint();
     input_reset();
     capslock_force(0);
@@ -171,10 +171,10 @@ bool development_status_bar() { return env_forcedistribute() == 0 && run_mode !=
 void open_window() {
     os_rect rect{0, 0, env_client_width(), env_client_height()};
     uint32_t style = OS_WINDOW_HIDDEN | (env_freefixclientarea() ? uint32_t(OS_WINDOW_RESIZABLE) : 0u);
-    os_rect stored;
-    saved_window_state = settings_load_registry(&stored, rect.width(), rect.height());
-    if (reg_value_int(reg_value::SaveScreenpos) != 0 && stored.left != window_default_x)
-        rect = stored;
+    window_start_place place;
+    saved_window_state = settings_load_registry(&place, style, rect.width(), rect.height(), window_screen_now());
+    if (reg_value_int(reg_value::SaveScreenpos) != 0 && !place.default_position)
+        rect = {place.x, place.y, place.x + rect.width(), place.y + rect.height()};
     else
         style |= OS_WINDOW_DEFAULT_POSITION;
     os_window window = os_window_create(env_titlebar().c_str(), rect, style, main_window_proc);
@@ -183,7 +183,7 @@ void open_window() {
         os_exit(-1);
     }
     main_window_set(window);
-    // the menu bar of main_menu_resource() is given to the window here
+    main_window_menu_show(window);
     if (development_status_bar())
         os_window_set_status_text(
             window,
@@ -191,21 +191,10 @@ void open_window() {
             "モードでの仕様です。製品では大丈夫です");
 }
 
-// The getters that trim the menu read now that the menu exists.
+// The settings read once, now that the menu is trimmed.
 void cache_settings() {
-    env_help_file();
-    env_loadsavedisable();
-    env_nosaveas();
-    env_retlastsel_enable();
-    env_fontsel();
-    env_voicesel();
-    env_joyuse();
-    env_capturedisable();
-    env_fndisable();
     movie_play_method();
-    env_widemodemenu();
     env_useextrasetup();
-    if (run_mode == 1) os_menu_delete(main_menu(), menu_error_log);
     env_tategaki();
 }
 
@@ -219,12 +208,9 @@ void glyph_caches_sound_debugger() {
     startup_hooks.debugger_link_open();
 }
 
+// The bar of KOSTANEMENU was hidden when the menu was shown in the window.
 void hide_menu_bar_and_show() {
     os_window window = main_window();
-    if (env_kostanemenu()) {
-        main_menu_keep(os_window_menu(window));
-        os_window_set_menu(window, 0);
-    }
     os_window_show(window, true);
     main_loop_hooks.menu_update_checks();
 }
@@ -364,16 +350,6 @@ void program_arguments_set(std::string_view text) { arguments = std::string(text
 const std::string& program_arguments() { return arguments; }
 
 void startup_trace_set(void (*trace)(std::string_view step)) { trace_step = trace; }
-
-const char* main_menu_resource() {
-    if (env_tolumenu()) return "BRIVEL_MAIN_TOLU";
-    if (env_edamenu()) return "BRIVEL_MAIN_EDA";
-    if (env_qrnmenu()) return "BRIVEL_MAIN_QRN";
-    if (env_7dunemenu()) return "BRIVEL_MAIN_7DUNE";
-    if (env_noconfig()) return "BRIVEL_MAIN_NOCONFIG";
-    if (env_useextrasetup()) return "BRIVEL_MAIN_EXTRAMENU";
-    return "BRIVEL_MAIN";
-}
 
 void program_start() {
     for (const startup_step& step : startup_steps) {

@@ -19,13 +19,9 @@ void program_start();
 // through the exit path). A start script without "$init@GLOBAL" ends the program in order.
 [[noreturn]] void program_run();
 
-// The Parts' own arguments of the command line ("/DEBUG:N"), for the debugger link.
+// The program's own arguments of the command line ("/DEBUG:N"), for the debugger link.
 void program_arguments_set(std::string_view text);
 const std::string& program_arguments();
-
-// The menu resource the settings choose: BRIVEL_MAIN_TOLU, _EDA, _QRN, _7DUNE, _NOCONFIG,
-// _EXTRAMENU, or BRIVEL_MAIN.
-const char* main_menu_resource();
 
 // Called with each step's name as program_start begins it (tests); null: none.
 void startup_trace_set(void (*trace)(std::string_view step));

@@ -13,7 +13,7 @@
 #include "platform/os_files.h"
 #include "platform/os_system.h"
 #include "platform/sjis.h"
-#include "shell/app/window_settings.h"
+#include "shell/window/window_settings.h"
 #include "shell/folders/fast_read_file.h"
 
 namespace {
@@ -101,7 +101,7 @@ void save_base_folder_setup() {
 void fast_read_editor_read() {
     if (run_mode == 1) return;
     std::optional<std::vector<std::string>> lines = fast_read_file_read();
-    if (lines && lines->size() >= 3 && editor_command().empty()) editor_command_set((*lines)[2]);
+    if (lines && lines->size() >= 3 && editor_command.empty()) editor_command = (*lines)[2];
 }
 
 int client_height_for_mode() {

@@ -28,6 +28,8 @@
 #include "shell/input/input_state.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
+#include "shell/window/main_window_handler.h"
+#include "shell/window/window_hooks.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
 
@@ -71,6 +73,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(text_escape_hooks),
         HOOK_TABLE(text_render_hooks),
         HOOK_TABLE(startup_hooks),
+        HOOK_TABLE(window_hooks),
     };
 }
 
@@ -117,18 +120,20 @@ constexpr waiting_member waiting[] = {
     {"presentation_hooks.movie_window_validate", "movie"},
     {"presentation_hooks.movie_playing", "movie"},
     {"window_geometry_hooks.movie_window_reposition", "movie"},
+    {"window_hooks.movie_window_hide", "movie"},
+    {"window_hooks.movie_window_show", "movie"},
 
 
-    {"main_loop_hooks.system_request_notify", "shell"},
-    {"main_loop_hooks.system_request_dispatch", "shell"},
-    {"main_loop_hooks.system_request_post", "shell"},
-    {"main_loop_hooks.system_requests_clear", "shell"},
-    {"main_loop_hooks.menu_update_checks", "shell"},
-    {"general_builtin_hooks.drop_accept_files", "shell"},
     {"text_render_hooks.font_is_listed", "shell"},
     {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
+    {"window_hooks.save_possible", "save"},
+    {"window_hooks.load_by_name", "save"},
+    {"window_hooks.quick_load", "save"},
+    {"window_hooks.save_as", "save"},
+    {"window_hooks.quick_save", "save"},
+    {"window_hooks.save_switches_clear", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
     {"startup_hooks.save_file_read_pending", "save"},
     {"startup_hooks.system_data_write", "save"},
@@ -138,6 +143,13 @@ constexpr waiting_member waiting[] = {
     {"general_builtin_hooks.speed_dialog", "dialogs"},
     {"general_builtin_hooks.volume_dialog", "dialogs"},
     {"startup_hooks.user_settings_read", "dialogs"},
+    {"window_hooks.about_dialog", "dialogs"},
+    {"window_hooks.user_support_dialog", "dialogs"},
+    {"window_hooks.voice_setup_dialog", "dialogs"},
+    {"window_hooks.selfont_dialog", "dialogs"},
+    {"window_hooks.screen_option_dialog", "dialogs"},
+    {"window_hooks.extrasetup_dialog", "dialogs"},
+    {"window_hooks.screen_capture", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
@@ -147,6 +159,10 @@ constexpr waiting_member waiting[] = {
     {"text_escape_hooks.trace_append", "devtools"},
     {"text_escape_hooks.trace_restart", "devtools"},
     {"report_error_services.editor_open_at_line", "devtools"},
+    {"window_hooks.title_show_position", "devtools"},
+    {"window_hooks.trace_copy", "devtools"},
+    {"window_hooks.editor_open_at_title_line", "devtools"},
+    {"window_hooks.compile_dropped", "devtools"},
 };
 
 std::vector<std::string>& steps_taken() {
@@ -217,10 +233,12 @@ TEST_F(hook_wiring, start_up_takes_its_steps_in_order) {
 
 // The window's message handlers join the chain in the order every message must meet them.
 TEST_F(hook_wiring, handlers_join_the_chain_in_order) {
+    int window = msg_handler_slot(main_window_handler);
     int paint = msg_handler_slot(screen_paint_handler);
     int input = msg_handler_slot(input_message_handler);
     int geometry = msg_handler_slot(window_geometry_handler);
-    ASSERT_GE(paint, 0);
+    EXPECT_EQ(window, 0) << "the main window handler comes first";
+    EXPECT_LT(window, paint);
     EXPECT_LT(paint, input);
     EXPECT_LT(input, geometry);
 }

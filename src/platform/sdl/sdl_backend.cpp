@@ -46,6 +46,7 @@
 //   default answer.
 // - Clipboard: SDL's text, converted between UTF-8 and Shift-JIS (lossy: "?" for what has no form).
 // - Screen size: the desktop display mode of the main window's display (display 0 without one).
+// - Sound: sdl_audio.cpp, one SDL audio device pulling the common mixer.
 // - Presentation, display modes and full screen: sdl_present.cpp. While a window is in full screen
 //   its rectangle places its client area in a virtual display of the chosen mode's size: rectangle
 //   changes do not move the SDL window, SDL's size changes are not posted, the client size is the
@@ -64,6 +65,7 @@
 #include "platform/os_drop.h"
 #include "platform/os_keys.h"
 #include "platform/os_input.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_internal.h"
@@ -488,6 +490,28 @@ void s_exiting(int) {
     SDL_Quit();
 }
 
+os_rect s_virtual_screen() {
+    int n = SDL_GetNumVideoDisplays();
+    os_rect all{0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        os_rect d{r.x, r.y, r.x + r.w, r.y + r.h};
+        if (all.right <= all.left) {
+            all = d;
+            continue;
+        }
+        all = {std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
+               std::max(all.bottom, d.bottom)};
+    }
+    if (all.right <= all.left) {
+        int w = 0, h = 0;
+        s_screen_size(&w, &h);
+        all = {0, 0, w, h};
+    }
+    return all;
+}
+
 const os_backend sdl_backend = {
     "sdl",
     s_time_ms,
@@ -505,6 +529,8 @@ const os_backend sdl_backend = {
     s_screen_size,
     s_exiting,
     os_desktop_open_with_xdg,
+    s_virtual_screen,
+    nullptr,
 };
 
 // SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when
@@ -576,5 +602,6 @@ bool sdl_backend_install(std::string* error) {
     os_backend_install(&sdl_backend);
     sdl_present_install();
     sdl_input_install();
+    sdl_audio_install();
     return true;
 }

@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/os_present_backend.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -37,6 +39,7 @@ struct accel_state {
     SDL_Texture* texture = nullptr;
     int32_t width = 0, height = 0;
     bool lost = false;
+    std::optional<SDL_Rect> shown;  // where the texture went in the last present
 };
 
 struct fullscreen_state {
@@ -54,12 +57,20 @@ SDL_Rect to_sdl(const os_rect& r) { return {r.left, r.top, r.right - r.left, r.b
 
 bool in_fullscreen(os_window window) { return window != 0 && fullscreen.window == window; }
 
-// Where the client area's top-left lies in the virtual display.
+// Where the client area's top-left lies: in the virtual display in full screen, else below the room
+// the window keeps for its bar.
 void client_origin(os_window window, int* x, int* y) {
+    if (!in_fullscreen(window)) {
+        *x = 0;
+        *y = sdl_imgui_room_now(window);
+        return;
+    }
     os_rect r = os_window_rect(window);
     *x = r.left;
     *y = r.top;
 }
+
+bool renderer_owns(os_window window) { return accel.renderer && accel.window == window; }
 
 // The virtual display's place on the real one: the largest rectangle of its shape that fits, centred.
 SDL_Rect letterbox(int real_w, int real_h, int virtual_w, int virtual_h) {
@@ -94,6 +105,7 @@ SDL_Surface* software_target(os_window window, int* ox, int* oy) {
         client_origin(window, ox, oy);
         return fullscreen.canvas;
     }
+    client_origin(window, ox, oy);
     return SDL_GetWindowSurface(w);
 }
 
@@ -130,8 +142,11 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     if (accel.renderer && accel.window == window) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(accel.renderer, source.surface);
         if (!t) return;
+        int ox, oy;
+        client_origin(window, &ox, &oy);
         for (const os_rect& c : clip) {
-            SDL_Rect cr = to_sdl(c), d = to_sdl(dr);
+            SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
+            SDL_Rect d{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
             SDL_RenderSetClipRect(accel.renderer, &cr);
             SDL_RenderCopy(accel.renderer, t, &s, &d);
         }
@@ -158,8 +173,10 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
 void s_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
     if (accel.renderer && accel.window == window) {
         SDL_SetRenderDrawColor(accel.renderer, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
+        int ox, oy;
+        client_origin(window, &ox, &oy);
         for (const os_rect& c : clip) {
-            SDL_Rect cr = to_sdl(c);
+            SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
             SDL_RenderFillRect(accel.renderer, &cr);
         }
         renderer_dirty = true;
@@ -191,16 +208,23 @@ void s_paint_end(os_window window, std::span<const os_rect> clip) {
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
     if (accel.renderer && accel.window == window) {
-        if (renderer_dirty) SDL_RenderPresent(accel.renderer);
+        if (renderer_dirty) {
+            sdl_imgui_draw(window, accel.renderer, nullptr, nullptr);
+            SDL_RenderPresent(accel.renderer);
+        }
         renderer_dirty = false;
         return;
     }
     if (in_fullscreen(window)) {
+        if (fullscreen.canvas) sdl_imgui_draw(window, nullptr, fullscreen.canvas, nullptr);
         show_canvas(w);
         return;
     }
+    int ox, oy;
+    client_origin(window, &ox, &oy);
     std::vector<SDL_Rect> rects;
-    for (const os_rect& c : clip) rects.push_back(to_sdl(c));
+    for (const os_rect& c : clip) rects.push_back({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top});
+    if (SDL_Surface* surface = SDL_GetWindowSurface(w)) sdl_imgui_draw(window, nullptr, surface, &rects);
     SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
 }
 
@@ -229,6 +253,7 @@ void apply_logical_size() {
 }
 
 void s_accel_close() {
+    if (accel.renderer) sdl_imgui_renderer_closing(accel.renderer);
     if (accel.texture) SDL_DestroyTexture(accel.texture);
     if (accel.renderer) SDL_DestroyRenderer(accel.renderer);
     accel = {};
@@ -238,6 +263,7 @@ bool s_accel_open(os_window window, int32_t w, int32_t h) {
     SDL_Window* sw = sdl_window_handle(window);
     if (!sw) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    sdl_imgui_surfaces_changed(window);
     SDL_Renderer* r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
     if (!r) r = SDL_CreateRenderer(sw, -1, 0);
     if (!r) return false;
@@ -246,7 +272,7 @@ bool s_accel_open(os_window window, int32_t w, int32_t h) {
         SDL_DestroyRenderer(r);
         return false;
     }
-    accel = {window, r, t, w, h, false};
+    accel = {window, r, t, w, h, false, std::nullopt};
     apply_logical_size();
     return true;
 }
@@ -278,15 +304,15 @@ void s_accel_upload(const os_pixels& src, os_rect r) {
 bool s_accel_present(os_rect destination) {
     if (accel.lost || !accel.renderer || !accel.texture) return false;
     SDL_Rect d = to_sdl(destination);
-    if (in_fullscreen(accel.window)) {
-        int ox, oy;
-        client_origin(accel.window, &ox, &oy);
-        d.x += ox;
-        d.y += oy;
-    }
+    int ox, oy;
+    client_origin(accel.window, &ox, &oy);
+    d.x += ox;
+    d.y += oy;
     SDL_SetRenderDrawColor(accel.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(accel.renderer) != 0 || SDL_RenderCopy(accel.renderer, accel.texture, nullptr, &d) != 0)
         return false;
+    accel.shown = d;
+    sdl_imgui_draw(accel.window, accel.renderer, nullptr, nullptr);
     SDL_RenderPresent(accel.renderer);
     renderer_dirty = false;
     return true;
@@ -325,6 +351,7 @@ bool s_fullscreen_enter(os_window window, const os_display_mode* mode) {
     os_display_mode m = mode ? *mode : s_desktop_mode();
     if (m.width < 1 || m.height < 1) SDL_GetWindowSize(w, &m.width, &m.height);
     free_canvas();
+    sdl_imgui_surfaces_changed(window);
     fullscreen = {window, m.width, m.height, nullptr};
     apply_logical_size();
     return true;
@@ -334,13 +361,15 @@ bool s_fullscreen_leave(os_window window) {
     SDL_Window* w = sdl_window_handle(window);
     if (w && SDL_SetWindowFullscreen(w, 0) != 0) return false;
     free_canvas();
+    sdl_imgui_surfaces_changed(window);
     fullscreen = {};
     apply_logical_size();
-    // The window keeps the place and size the engine gives it, not the ones SDL remembers.
+    // The window keeps the place and size the engine gives it (and the room for its bar), not the
+    // ones SDL remembers.
     if (w) {
         os_rect r = os_window_rect(window);
         SDL_SetWindowPosition(w, r.left, r.top);
-        SDL_SetWindowSize(w, std::max(1, r.width()), std::max(1, r.height()));
+        SDL_SetWindowSize(w, std::max(1, r.width()), std::max(1, r.height()) + sdl_imgui_room(window));
     }
     return true;
 }
@@ -352,7 +381,7 @@ void s_screensaver_inhibit(bool on) {
         SDL_EnableScreenSaver();
 }
 
-os_frame_metrics s_frame_metrics() { return {0, 20, 1, 0}; }
+os_frame_metrics s_frame_metrics() { return {0, sdl_imgui_bar_height, 1, 0}; }
 
 void s_set_size_limits(os_window window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
     SDL_Window* w = sdl_window_handle(window);
@@ -402,7 +431,7 @@ void sdl_present_install() {
 
 bool sdl_present_fullscreen_owns(os_window window) { return in_fullscreen(window); }
 
-void sdl_present_map_mouse(os_window window, int* x, int* y) {
+void sdl_present_to_overlay(os_window window, int* x, int* y) {
     if (!in_fullscreen(window)) return;
     // The renderer's logical size has already put the position into the virtual display.
     if (!(accel.renderer && accel.window == window)) {
@@ -415,16 +444,58 @@ void sdl_present_map_mouse(os_window window, int* x, int* y) {
             *y = int(int64_t(*y - place.y) * fullscreen.mode_h / place.h);
         }
     }
+}
+
+void sdl_present_map_mouse(os_window window, int* x, int* y) {
+    sdl_present_to_overlay(window, x, y);
     int ox, oy;
     client_origin(window, &ox, &oy);
     *x -= ox;
     *y -= oy;
 }
 
+void sdl_present_client_origin(os_window window, int* x, int* y) { client_origin(window, x, y); }
+
+void sdl_present_overlay_space(os_window window, int* w, int* h) {
+    *w = *h = 0;
+    if (in_fullscreen(window)) {
+        *w = fullscreen.mode_w;
+        *h = fullscreen.mode_h;
+        return;
+    }
+    if (SDL_Window* sw = sdl_window_handle(window)) SDL_GetWindowSize(sw, w, h);
+}
+
+void sdl_present_refresh(os_window window) {
+    SDL_Window* w = sdl_window_handle(window);
+    if (!w) return;
+    if (renderer_owns(window)) {
+        if (accel.lost) return;
+        SDL_SetRenderDrawColor(accel.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(accel.renderer);
+        if (accel.texture && accel.shown) SDL_RenderCopy(accel.renderer, accel.texture, nullptr, &*accel.shown);
+        sdl_imgui_draw(window, accel.renderer, nullptr, nullptr);
+        SDL_RenderPresent(accel.renderer);
+        return;
+    }
+    int ox, oy;
+    SDL_Surface* target = software_target(window, &ox, &oy);
+    if (!target) return;
+    if (in_fullscreen(window)) {
+        sdl_imgui_draw(window, nullptr, target, nullptr);
+        show_canvas(w);
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    sdl_imgui_draw(window, nullptr, target, &rects);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
+}
+
 void sdl_present_device_lost() { accel.lost = true; }
 
 void sdl_present_window_closing(os_window window) {
     if (accel.window == window) s_accel_close();
+    sdl_imgui_window_closing(window);
     if (fullscreen.window == window) {
         free_canvas();
         fullscreen = {};

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -76,9 +78,12 @@ struct layer_state {
     ImGuiContext* context = nullptr;
     SDL_Window* platform_window = nullptr;  // the SDL window ImGui's platform backend was set up with
     SDL_Renderer* bound = nullptr;          // the renderer ImGui's renderer backend draws with
-    SDL_Renderer* software = nullptr;       // ours, over software_target
-    SDL_Surface* software_target = nullptr;
-    int target_w = 0, target_h = 0;
+    // The software path's copy of the layer: the last frame drawn once onto a surface of its own (by
+    // a software renderer over it), copied onto the target where the layer covers it.
+    SDL_Surface* cache = nullptr;
+    SDL_Renderer* software = nullptr;
+    bool cache_stale = true;    // the last frame is not drawn onto it yet
+    bool cache_unshown = true;  // drawn onto it, not yet copied whole onto the target
 
     // The font atlas: the glyph ranges it was built with, and the characters it holds.
     ImVector<ImWchar> ranges;
@@ -262,9 +267,10 @@ void drop_software_renderer() {
         if (layer.bound == layer.software) unbind_renderer();
         SDL_DestroyRenderer(layer.software);
     }
+    if (layer.cache) SDL_FreeSurface(layer.cache);
     layer.software = nullptr;
-    layer.software_target = nullptr;
-    layer.target_w = layer.target_h = 0;
+    layer.cache = nullptr;
+    layer.cache_stale = true;
 }
 
 bool bind_renderer(SDL_Renderer* renderer) {
@@ -276,18 +282,30 @@ bool bind_renderer(SDL_Renderer* renderer) {
     return true;
 }
 
-// A software renderer over the target, made again when the target is another surface.
-SDL_Renderer* software_renderer_for(SDL_Surface* target) {
-    if (layer.software && (layer.software_target != target || layer.target_w != target->w || layer.target_h != target->h))
+// The copy for a target: of its size and pixel format, so that copying it is a plain copy.
+bool cache_for(SDL_Surface* target) {
+    SDL_Surface* c = layer.cache;
+    if (c && (c->w != target->w || c->h != target->h || c->format->format != target->format->format))
         drop_software_renderer();
-    if (!layer.software) {
-        layer.software = SDL_CreateSoftwareRenderer(target);
-        if (!layer.software) return nullptr;
-        layer.software_target = target;
-        layer.target_w = target->w;
-        layer.target_h = target->h;
+    if (!layer.cache) {
+        if (target->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target)) return false;
+        layer.cache = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, target->format->format);
+        if (!layer.cache) return false;
+        SDL_SetSurfaceBlendMode(layer.cache, SDL_BLENDMODE_NONE);
+        layer.software = SDL_CreateSoftwareRenderer(layer.cache);
+        if (!layer.software) {
+            drop_software_renderer();
+            return false;
+        }
+        layer.cache_stale = true;
     }
-    return layer.software;
+    return true;
+}
+
+std::optional<SDL_Rect> intersection(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&a, &b, &r)) return std::nullopt;
+    return r;
 }
 
 // ---- What shows ----
@@ -318,20 +336,37 @@ bool over_bar(float x, float y) {
 std::string current_signature() {
     os_window w = host();
     std::string s;
+    auto number = [&](long v, char after) {
+        s += std::to_string(v);
+        s += after;
+    };
     int sw = 0, sh = 0;
     sdl_present_overlay_space(w, &sw, &sh);
-    s += std::to_string(sw) + "x" + std::to_string(sh) + ";";
+    number(sw, 'x');
+    number(sh, ';');
     if (sdl_imgui_bar_visible(w)) {
-        s += os_window_menu_popup_bar_is_open(w) ? "P" : "B";
-        for (const os_menu_item& item : os_menu_items(os_window_menu(w)))
-            s += std::to_string(int(item.kind)) + (item.greyed ? "g" : "") + (item.checked ? "c" : "") + item.caption + "\x01";
+        s += os_window_menu_popup_bar_is_open(w) ? 'P' : 'B';
+        for (const os_menu_item& item : os_menu_items(os_window_menu(w))) {
+            number(int(item.kind), item.greyed ? 'g' : '-');
+            s += item.checked ? 'c' : '-';
+            s += item.caption;
+            s += '\x01';
+        }
     }
     int ox, oy, cw, ch;
     client_frame(w, &ox, &oy, &cw, &ch);
-    s += ";" + std::to_string(ox) + "," + std::to_string(oy) + "," + std::to_string(cw) + "," + std::to_string(ch) + ";";
-    s += os_window_status_text(w) + "\x02";
-    if (std::optional<os_notice> n = os_notice_shown()) s += n->caption + "\x03" + n->text;
-    s += ";" + std::to_string(layer.views.size());
+    number(ox, ',');
+    number(oy, ',');
+    number(cw, ',');
+    number(ch, ';');
+    s += os_window_status_text(w);
+    s += '\x02';
+    if (std::optional<os_notice> n = os_notice_shown()) {
+        s += n->caption;
+        s += '\x03';
+        s += n->text;
+    }
+    number(long(layer.views.size()), ';');
     return s;
 }
 
@@ -436,8 +471,10 @@ void note_covered() {
     std::vector<SDL_Rect> now;
     for (ImGuiWindow* win : layer.context->Windows) {
         if (!win->Active || win->Hidden || (win->Flags & ImGuiWindowFlags_ChildWindow)) continue;
+        // Window rectangles lie on whole pixels; a window paints every pixel of its rectangle.
         ImRect r = win->Rect();
-        SDL_Rect s{int(r.Min.x), int(r.Min.y), int(r.GetWidth()) + 1, int(r.GetHeight()) + 1};
+        int x0 = int(std::floor(r.Min.x)), y0 = int(std::floor(r.Min.y));
+        SDL_Rect s{x0, y0, int(std::ceil(r.Max.x)) - x0, int(std::ceil(r.Max.y)) - y0};
         if (s.w > 0 && s.h > 0) now.push_back(s);
     }
     // What the layer covered before and no longer covers must be painted by the engine again.
@@ -533,6 +570,7 @@ void make_frame() {
     tell_window(w, r);
     note_covered();
     layer.have_frame = true;
+    layer.cache_stale = true;
     layer.frame_due = false;
     layer.frame_w = sw;
     layer.frame_h = sh;
@@ -854,15 +892,47 @@ void sdl_imgui_draw(os_window window, SDL_Renderer* renderer, SDL_Surface* targe
         layer.signature != current_signature())
         make_frame();
     if (!layer.have_frame) return;
-    SDL_Renderer* r = renderer;
-    if (!r && target) r = software_renderer_for(target);
-    if (!r || !bind_renderer(r)) return;
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    // SDL batches render commands; the software path shows the surface itself, so they must be done,
-    // and the software renderer leaves its last clip on the surface, where later blits would obey it.
-    SDL_RenderFlush(r);
-    if (!renderer) SDL_SetClipRect(target, nullptr);
-    if (shown) shown->insert(shown->end(), layer.covered.begin(), layer.covered.end());
+    if (renderer) {
+        if (bind_renderer(renderer)) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        return;
+    }
+    if (!target || !cache_for(target)) return;
+    if (layer.cache_stale) {
+        if (!bind_renderer(layer.software)) return;
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        // SDL batches render commands, and the software renderer leaves its last clip on the surface.
+        SDL_RenderFlush(layer.software);
+        SDL_SetClipRect(layer.cache, nullptr);
+        layer.cache_stale = false;
+        layer.cache_unshown = true;
+    }
+    // The whole layer once after a new frame; else only where the paint drew.
+    std::vector<SDL_Rect> parts;
+    if (layer.cache_unshown || !shown || shown->empty()) {
+        parts = layer.covered;
+    } else {
+        for (const SDL_Rect& c : layer.covered)
+            for (const SDL_Rect& p : *shown)
+                if (std::optional<SDL_Rect> i = intersection(c, p)) parts.push_back(*i);
+    }
+    // The copy has the target's format and size: rows are copied as they are.
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    for (const SDL_Rect& part : parts) {
+        std::optional<SDL_Rect> p = intersection(part, whole);
+        if (!p) continue;
+        const std::size_t row = std::size_t(p->w) * 4;
+        for (int y = p->y; y < p->y + p->h; ++y)
+            std::memcpy(static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch + p->x * 4,
+                        static_cast<const uint8_t*>(layer.cache->pixels) + std::ptrdiff_t(y) * layer.cache->pitch + p->x * 4,
+                        row);
+    }
+    layer.cache_unshown = false;
+    if (shown) shown->insert(shown->end(), parts.begin(), parts.end());
+}
+
+std::vector<SDL_Rect> sdl_imgui_opaque(os_window window) {
+    if (window != host() || !layer.have_frame || !anything_shown(window)) return {};
+    return layer.covered;
 }
 
 void sdl_imgui_renderer_closing(SDL_Renderer* renderer) {
@@ -870,7 +940,7 @@ void sdl_imgui_renderer_closing(SDL_Renderer* renderer) {
 }
 
 void sdl_imgui_surfaces_changed(os_window window) {
-    if (window == host()) drop_software_renderer();
+    if (window == host()) layer.cache_unshown = true;
 }
 
 void sdl_imgui_window_closing(os_window window) {

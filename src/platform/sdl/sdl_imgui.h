@@ -60,9 +60,13 @@ bool sdl_imgui_take_event(const SDL_Event& e);
 void sdl_imgui_step();
 
 // Draws the layer of the window over what was drawn: with the renderer (the accelerated path) or onto
-// the target surface (the software path: the window surface, or the full-screen canvas). The
-// rectangles the layer covers are added to shown (may be null), for a partial update.
+// the target surface (the software path: the window surface, or the full-screen canvas). On the
+// software path shown holds the rectangles the paint drew (none: all of the layer is drawn again);
+// the rectangles the layer drew are added to it, for a partial update.
 void sdl_imgui_draw(os_window window, SDL_Renderer* renderer, SDL_Surface* target, std::vector<SDL_Rect>* shown);
+// The rectangles of the software target the layer covers with opaque pixels: a paint need not draw
+// under them, since the layer's copy goes over them.
+std::vector<SDL_Rect> sdl_imgui_opaque(os_window window);
 // A renderer is about to be destroyed, or the window's surfaces changed (size, full screen, a
 // renderer took the window): the layer lets go of what it made for them.
 void sdl_imgui_renderer_closing(SDL_Renderer* renderer);

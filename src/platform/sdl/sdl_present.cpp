@@ -133,6 +133,45 @@ struct source_surface {
 
 // ---- Software path ----
 
+// A pixel-for-pixel copy of the source rectangle to dest, cut to clip (all on the target): rows of
+// 32-bit pixels of one format copied as they are, in one piece where the rows are contiguous.
+void copy_rows(SDL_Surface* source, const SDL_Rect& src, SDL_Surface* target, const SDL_Rect& dest, const SDL_Rect& clip) {
+    SDL_Rect d, bounds{0, 0, target->w, target->h}, room{dest.x - src.x, dest.y - src.y, source->w, source->h};
+    if (!SDL_IntersectRect(&dest, &clip, &d) || !SDL_IntersectRect(&d, &bounds, &d) || !SDL_IntersectRect(&d, &room, &d))
+        return;
+    const int sx = src.x + (d.x - dest.x), sy = src.y + (d.y - dest.y);
+    const std::size_t row = std::size_t(d.w) * 4;
+    const uint8_t* from = static_cast<const uint8_t*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch + sx * 4;
+    uint8_t* to = static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(d.y) * target->pitch + d.x * 4;
+    if (std::size_t(source->pitch) == row && std::size_t(target->pitch) == row) {
+        std::memcpy(to, from, row * std::size_t(d.h));
+        return;
+    }
+    for (int y = 0; y < d.h; ++y) std::memcpy(to + std::ptrdiff_t(y) * target->pitch, from + std::ptrdiff_t(y) * source->pitch, row);
+}
+
+// The parts of a target rectangle the ImGui layer leaves visible: what lies under its opaque
+// rectangles is not drawn, since the layer's copy goes over it at the paint's end.
+std::vector<SDL_Rect> visible_parts(const SDL_Rect& r, const std::vector<SDL_Rect>& opaque) {
+    std::vector<SDL_Rect> parts{r};
+    for (const SDL_Rect& o : opaque) {
+        std::vector<SDL_Rect> next;
+        for (const SDL_Rect& p : parts) {
+            SDL_Rect i;
+            if (!SDL_IntersectRect(&p, &o, &i)) {
+                next.push_back(p);
+                continue;
+            }
+            if (i.y > p.y) next.push_back({p.x, p.y, p.w, i.y - p.y});
+            if (i.y + i.h < p.y + p.h) next.push_back({p.x, i.y + i.h, p.w, p.y + p.h - i.y - i.h});
+            if (i.x > p.x) next.push_back({p.x, i.y, i.x - p.x, i.h});
+            if (i.x + i.w < p.x + p.w) next.push_back({i.x + i.w, i.y, p.x + p.w - i.x - i.w, i.h});
+        }
+        parts = std::move(next);
+    }
+    return parts;
+}
+
 void s_paint_begin(os_window) { renderer_dirty = false; }
 
 void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
@@ -158,14 +197,23 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     int ox, oy;
     SDL_Surface* target = software_target(window, &ox, &oy);
     if (!target) return;
+    std::vector<SDL_Rect> opaque = sdl_imgui_opaque(window);
+    const SDL_Rect dest{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
+    const bool plain = s.w == dest.w && s.h == dest.h && target->format->format == SDL_PIXELFORMAT_XRGB8888 &&
+                       !SDL_MUSTLOCK(target);
     for (const os_rect& c : clip) {
-        SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
-        SDL_SetClipRect(target, &cr);
-        SDL_Rect s2 = s, d{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
-        if (s2.w == d.w && s2.h == d.h)
-            SDL_BlitSurface(source.surface, &s2, target, &d);
-        else
-            SDL_BlitScaled(source.surface, &s2, target, &d);
+        for (const SDL_Rect& cr : visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque)) {
+            if (plain) {
+                copy_rows(source.surface, s, target, dest, cr);
+                continue;
+            }
+            SDL_SetClipRect(target, &cr);
+            SDL_Rect s2 = s, d = dest;
+            if (s2.w == d.w && s2.h == d.h)
+                SDL_BlitSurface(source.surface, &s2, target, &d);
+            else
+                SDL_BlitScaled(source.surface, &s2, target, &d);
+        }
     }
     SDL_SetClipRect(target, nullptr);
 }
@@ -186,10 +234,11 @@ void s_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> cl
     SDL_Surface* target = software_target(window, &ox, &oy);
     if (!target) return;
     Uint32 colour = SDL_MapRGB(target->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
-    for (const os_rect& c : clip) {
-        SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
-        SDL_FillRect(target, &cr, colour);
-    }
+    std::vector<SDL_Rect> opaque = sdl_imgui_opaque(window);
+    SDL_SetClipRect(target, nullptr);
+    for (const os_rect& c : clip)
+        for (SDL_Rect cr : visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque))
+            SDL_FillRect(target, &cr, colour);
 }
 
 // Shows the virtual display of the software path on the whole window, scaled.
@@ -215,15 +264,15 @@ void s_paint_end(os_window window, std::span<const os_rect> clip) {
         renderer_dirty = false;
         return;
     }
-    if (in_fullscreen(window)) {
-        if (fullscreen.canvas) sdl_imgui_draw(window, nullptr, fullscreen.canvas, nullptr);
-        show_canvas(w);
-        return;
-    }
     int ox, oy;
     client_origin(window, &ox, &oy);
     std::vector<SDL_Rect> rects;
     for (const os_rect& c : clip) rects.push_back({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top});
+    if (in_fullscreen(window)) {
+        if (fullscreen.canvas) sdl_imgui_draw(window, nullptr, fullscreen.canvas, &rects);
+        show_canvas(w);
+        return;
+    }
     if (SDL_Surface* surface = SDL_GetWindowSurface(w)) sdl_imgui_draw(window, nullptr, surface, &rects);
     SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
 }

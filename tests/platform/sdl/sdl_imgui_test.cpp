@@ -244,10 +244,11 @@ TEST_F(sdl_imgui_test, a_box_is_drawn_in_the_window_and_answers_while_the_window
         SCOPED_TRACE(os_box_buttons_name(c.buttons));
         seen.clear();
         int ticks = 0;
-        uint32_t centre = 0;
+        uint32_t centre = 0, side = 0;
         on_timer = [&](uint32_t) {
             if (++ticks == 3) {
                 centre = pixel(window, 320, 240);
+                side = pixel(window, 20, 240);
                 push_key(window, SDL_SCANCODE_A);  // not for the window while the box is up
                 push_key(window, c.key);
             }
@@ -262,6 +263,7 @@ TEST_F(sdl_imgui_test, a_box_is_drawn_in_the_window_and_answers_while_the_window
         EXPECT_EQ(a, c.answer);
         EXPECT_GE(ticks, 3);
         EXPECT_NE(centre, client_grey) << "the box lies over the middle of the window";
+        EXPECT_EQ(side, client_grey) << "and leaves the rest as the window painted it";
         EXPECT_FALSE(seen_of({OS_MSG_PAINT}).empty());
         EXPECT_TRUE(seen_of({OS_MSG_KEYDOWN, OS_MSG_CHAR}).empty());
     }

@@ -40,7 +40,7 @@
 //     files dropped                  one DROPFILES per drop; the names wait in os_drop.h's queue
 //     clipboard changed              os_clipboard_changed_outside, then CLIPBOARDUPDATE to the main
 //                                    window
-// - Message boxes: drawn by the ImGui layer inside the main window (sdl_imgui.h) while one exists;
+// - Message boxes: drawn by the ImGui layer inside the main window (sdl_imgui.h) while one is shown;
 //   before that SDL_ShowMessageBox with Japanese button captions. Either way Enter presses the first
 //   button, Esc the one os_box_default_answer names (closing SDL's box answers the same). "topmost"
 //   has no SDL counterpart. When SDL cannot show a box, the caption and text go to stderr and the box
@@ -449,7 +449,7 @@ os_box_answer s_message_box(os_window owner, const char* text, const char* capti
                             os_box_icon icon, bool) {
     std::string text8 = sjis_to_utf8(text), caption8 = sjis_to_utf8(caption);
     os_box_answer fallback = os_box_default_answer(buttons);
-    // Inside the main window while one exists; SDL's own box only before.
+    // Inside the main window while one is shown; SDL's own box only before (or while it is hidden).
     os_box_answer drawn;
     if (sdl_imgui_message_box(text8, caption8, buttons, icon, &drawn)) return drawn;
     std::vector<box_button> list = buttons_of(buttons);

@@ -802,8 +802,7 @@ bool draw_box(box_view& b, bool top) {
 
 void sdl_imgui_install() {
     sdl_imgui_exiting();
-    layer.~layer_state();
-    new (&layer) layer_state();
+    layer = layer_state();
 }
 
 void sdl_imgui_exiting() {
@@ -960,8 +959,14 @@ void sdl_imgui_window_closing(os_window window) {
     }
 }
 
+// A window to show a view in: the main window, while it is shown.
+bool can_show_views() {
+    SDL_Window* w = sdl_window_handle(host());
+    return w && !(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN) && ensure_context();
+}
+
 bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame) {
-    if (!host() || !sdl_window_handle(host()) || !ensure_context()) return false;
+    if (!can_show_views()) return false;
     // A press the window saw is released for the window; the view starts with the mouse free.
     modal_view view{frame};
     layer.views.push_back(&view);
@@ -994,7 +999,7 @@ bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame) {
 
 bool sdl_imgui_message_box(const std::string& text, const std::string& caption, os_box_buttons buttons,
                            os_box_icon icon, os_box_answer* answer) {
-    if (!host() || !sdl_window_handle(host()) || !ensure_context()) return false;
+    if (!can_show_views()) return false;
     box_view b{caption, text, buttons, icon, next_box_serial++, std::nullopt};
     want_glyphs(text);
     want_glyphs(caption);

@@ -17,6 +17,7 @@
 #include "platform/os_present.h"
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -269,7 +270,39 @@ TEST_F(sdl_imgui_test, a_box_is_drawn_in_the_window_and_answers_while_the_window
     }
 }
 
-TEST_F(sdl_imgui_test, the_status_strip_is_the_bottom_line_of_the_client_area) {
+TEST_F(sdl_imgui_test, in_full_screen_the_bar_lies_over_the_picture_while_revealed) {
+    ASSERT_TRUE(os_window_set_menu(window, bar));
+    ASSERT_TRUE(os_fullscreen_enter_desktop(window));
+    os_display_mode mode = os_desktop_mode();
+    int real_w = 0, real_h = 0;
+    SDL_GetWindowSize(sdl_window_handle(window), &real_w, &real_h);
+    ASSERT_EQ(real_w, mode.width) << "the desktop's mode maps the client area one to one";
+    // Hidden: the client area starts at the display's top, and a click there is the client's.
+    os_window_move(window, {0, 0, mode.width, mode.height});
+    pump_for(50);
+    seen.clear();
+    push_click(window, 30, 10);
+    pump_for(100);
+    ASSERT_EQ(seen_of({OS_MSG_LBUTTONDOWN}).size(), 1u);
+    EXPECT_EQ(seen_of({OS_MSG_LBUTTONDOWN})[0].lparam, os_make_point(30, 10));
+    EXPECT_TRUE(seen_of({OS_MSG_INITMENU}).empty());
+    // Revealed: the window geometry moves the client area down by the bar, which lies above it.
+    os_window_move(window, {0, sdl_imgui_bar_height, mode.width, mode.height + sdl_imgui_bar_height});
+    pump_for(50);
+    seen.clear();
+    push_click(window, 30, 10);
+    pump_for(150);
+    EXPECT_TRUE(seen_of({OS_MSG_LBUTTONDOWN}).empty());
+    EXPECT_EQ(seen_of({OS_MSG_INITMENU}).size(), 1u);
+    push_key(window, SDL_SCANCODE_ESCAPE);
+    pump_for(100);
+    EXPECT_EQ(seen_of({OS_MSG_MENUSELECT}).size(), 1u);
+    EXPECT_TRUE(os_fullscreen_leave(window));
+    pump_for(50);
+    EXPECT_EQ(sdl_height(window), mode.height + sdl_imgui_bar_height) << "the room comes back with the window";
+}
+
+TEST_F(sdl_imgui_test, the_status_strip_is_the_bottom_line_of_the_client_area_and_the_notice_lies_in_the_middle) {
     ASSERT_TRUE(os_window_set_status_text(window, "ステータス"));
     pump_for(100);
     EXPECT_EQ(sdl_height(window), 480);
@@ -278,6 +311,13 @@ TEST_F(sdl_imgui_test, the_status_strip_is_the_bottom_line_of_the_client_area) {
     ASSERT_TRUE(os_window_set_status_text(window, ""));
     pump_for(100);
     EXPECT_EQ(pixel(window, 600, 470), client_grey) << "painted again once the strip goes";
+
+    os_notice_show(0, "BOOTING BRIVEL...", "フォルダ情報の読み込み中…");
+    pump_for(100);
+    EXPECT_NE(pixel(window, 320, 240), client_grey);
+    os_notice_close();
+    pump_for(100);
+    EXPECT_EQ(pixel(window, 320, 240), client_grey);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ constexpr int width = 640, height = 480, bar = 20;
 os_window window = 0;
 std::vector<uint32_t> frame(std::size_t(width) * height);
 
-intptr_t plain_proc(os_window w, uint32_t id, uintptr_t wp, intptr_t lp) { return os_default_window_proc(w, id, wp, lp); }
+intptr_t plain_proc(os_window w, uint32_t id, uintptr_t wp, intptr_t lp) {
+    return os_default_window_proc(w, id, wp, lp);
+}
 
 void pump_for(uint32_t ms) {
     uint32_t end = os_time_ms() + ms;
@@ -61,11 +63,21 @@ void push_click(int x, int y) {
 void open_file_menu() {
     os_menu main = os_menu_create(), file = os_menu_create(), screen = os_menu_create(), help = os_menu_create();
     const std::pair<uint32_t, const char*> items[] = {
-        {40009, "セーブ(&S)\tF2"}, {40011, "名前を付けてセーブ(&A)\tAlt+F2"}, {40010, "ロード(&O)\tF3"},
-        {40012, "名前で指定してロード(&L)\tAlt+F3"}, {0, nullptr}, {40007, "画面の保存(&T)...\tF5"},
-        {40039, "ジョイスティック使用(&J)"}, {0, nullptr}, {40005, "スピード設定(&P)..."},
-        {40006, "サウンド設定(&V)..."}, {40038, "音声個別設定(&C)..."}, {40035, "フォント設定(&F)..."},
-        {0, nullptr}, {40017, "タイトルへ戻る(&B)"}, {40001, "終了(&X)\tAlt+F4"},
+        {40009, "セーブ(&S)\tF2"},
+        {40011, "名前を付けてセーブ(&A)\tAlt+F2"},
+        {40010, "ロード(&O)\tF3"},
+        {40012, "名前で指定してロード(&L)\tAlt+F3"},
+        {0, nullptr},
+        {40007, "画面の保存(&T)...\tF5"},
+        {40039, "ジョイスティック使用(&J)"},
+        {0, nullptr},
+        {40005, "スピード設定(&P)..."},
+        {40006, "サウンド設定(&V)..."},
+        {40038, "音声個別設定(&C)..."},
+        {40035, "フォント設定(&F)..."},
+        {0, nullptr},
+        {40017, "タイトルへ戻る(&B)"},
+        {40001, "終了(&X)\tAlt+F4"},
     };
     for (const auto& [id, caption] : items)
         if (caption)
@@ -101,8 +113,8 @@ void paint_with_open_menu(benchmark::State& state) {
 
 // SDL's own blit of the same frame onto the same surface, below the bar.
 void sdl_blit(benchmark::State& state) {
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), width, height, 32, width * 4,
-                                                             SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_XRGB8888);
     SDL_Surface* target = SDL_GetWindowSurface(sdl_window_handle(window));
     for (auto _ : state) {
         SDL_Rect d{0, bar, width, height};
@@ -124,7 +136,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
     window = os_window_create("menu_bench", {0, 0, width, height}, 0, plain_proc);
     open_file_menu();
-    benchmark::RegisterBenchmark("640x480/open_menu", paint_with_open_menu)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("640x480/open_menu", paint_with_open_menu)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("640x480/sdl_blit", sdl_blit)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     min_time_reporter reporter;

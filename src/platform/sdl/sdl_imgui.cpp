@@ -20,10 +20,10 @@
 // asked for; a text with a character the atlas lacks has it added before the next frame.
 #include "platform/sdl/sdl_imgui.h"
 
-#include <imgui.h>
-#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <bitset>
@@ -129,7 +129,8 @@ void each_code_point(const std::string& s, F&& f) {
         char32_t cp = c;
         int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
         if (n > 1) cp = c & (0x7F >> n);
-        for (int k = 1; k < n && i + std::size_t(k) < s.size(); ++k) cp = (cp << 6) | (uint8_t(s[i + std::size_t(k)]) & 0x3F);
+        for (int k = 1; k < n && i + std::size_t(k) < s.size(); ++k)
+            cp = (cp << 6) | (uint8_t(s[i + std::size_t(k)]) & 0x3F);
         i += std::size_t(n);
         f(cp);
     }
@@ -317,7 +318,9 @@ bool menus_open() { return layer.context && layer.context->OpenPopupStack.Size >
 bool views_up() { return !layer.views.empty(); }
 
 // The layer takes all input.
-bool layer_takes_all() { return views_up() || layer.bar_open || menus_open() || os_window_menu_popup_bar_is_open(host()); }
+bool layer_takes_all() {
+    return views_up() || layer.bar_open || menus_open() || os_window_menu_popup_bar_is_open(host());
+}
 
 void client_frame(os_window w, int* x, int* y, int* cw, int* ch) {
     sdl_present_client_origin(w, x, y);
@@ -398,7 +401,8 @@ void draw_menu(os_menu menu, frame_result& r, bool top_level) {
         } else {
             caption_parts c = caption_of(item.caption);
             const char* accel = c.accelerator.empty() ? nullptr : c.accelerator.c_str();
-            if (ImGui::MenuItem(c.label.c_str(), top_level ? nullptr : accel, item.checked, !item.greyed)) r.chosen = item.id;
+            if (ImGui::MenuItem(c.label.c_str(), top_level ? nullptr : accel, item.checked, !item.greyed))
+                r.chosen = item.id;
         }
         ImGui::PopID();
     }
@@ -423,7 +427,8 @@ void draw_status_strip(os_window w) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 2));
     ImGui::Begin("##status", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoNav);
     ImGui::TextUnformatted(shown_text(text).c_str());
     ImGui::End();
     ImGui::PopStyleVar();
@@ -433,7 +438,8 @@ void draw_notice() {
     std::optional<os_notice> n = os_notice_shown();
     if (!n) return;
     ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(FLT_MAX, FLT_MAX));
     std::string title = shown_text(n->caption) + "###notice";
     ImGui::Begin(title.c_str(), nullptr,
@@ -675,7 +681,8 @@ bool take_key(const SDL_Event& e) {
     if (!mine) return false;
     layer.key_on_layer[sc] = down;
     // Alt and F10 close an open bar again.
-    if (down && !e.key.repeat && !views_up() && (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT || sc == SDL_SCANCODE_F10)) {
+    if (down && !e.key.repeat && !views_up() &&
+        (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT || sc == SDL_SCANCODE_F10)) {
         layer.close_menus = true;
         os_window_menu_popup_bar(host(), false);
         layer.popup_seen = false;
@@ -739,9 +746,7 @@ void draw_icon(os_box_icon icon) {
             glyph = "?";
             break;
         case os_box_icon::information:
-        case os_box_icon::none:
-            d->AddCircleFilled(c, size / 2, IM_COL32(30, 90, 200, 255), 24);
-            break;
+        case os_box_icon::none: d->AddCircleFilled(c, size / 2, IM_COL32(30, 90, 200, 255), 24); break;
     }
     ImVec2 ts = ImGui::CalcTextSize(glyph);
     d->AddText(ImVec2(c.x - ts.x / 2, c.y - ts.y / 2 + (icon == os_box_icon::warning ? 4 : 0)), ink, glyph);
@@ -762,7 +767,8 @@ bool draw_box(box_view& b, bool top) {
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
     if (!top) flags |= ImGuiWindowFlags_NoInputs;
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(200, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (top) ImGui::SetNextWindowFocus();
     std::string title = b.caption + "###box" + std::to_string(b.serial);
@@ -921,9 +927,10 @@ void sdl_imgui_draw(os_window window, SDL_Renderer* renderer, SDL_Surface* targe
         if (!p) continue;
         const std::size_t row = std::size_t(p->w) * 4;
         for (int y = p->y; y < p->y + p->h; ++y)
-            std::memcpy(static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch + p->x * 4,
-                        static_cast<const uint8_t*>(layer.cache->pixels) + std::ptrdiff_t(y) * layer.cache->pitch + p->x * 4,
-                        row);
+            std::memcpy(
+                static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch + p->x * 4,
+                static_cast<const uint8_t*>(layer.cache->pixels) + std::ptrdiff_t(y) * layer.cache->pitch + p->x * 4,
+                row);
     }
     layer.cache_unshown = false;
     if (shown) shown->insert(shown->end(), parts.begin(), parts.end());

@@ -135,9 +135,11 @@ struct source_surface {
 
 // A pixel-for-pixel copy of the source rectangle to dest, cut to clip (all on the target): rows of
 // 32-bit pixels of one format copied as they are, in one piece where the rows are contiguous.
-void copy_rows(SDL_Surface* source, const SDL_Rect& src, SDL_Surface* target, const SDL_Rect& dest, const SDL_Rect& clip) {
+void copy_rows(SDL_Surface* source, const SDL_Rect& src, SDL_Surface* target, const SDL_Rect& dest,
+               const SDL_Rect& clip) {
     SDL_Rect d, bounds{0, 0, target->w, target->h}, room{dest.x - src.x, dest.y - src.y, source->w, source->h};
-    if (!SDL_IntersectRect(&dest, &clip, &d) || !SDL_IntersectRect(&d, &bounds, &d) || !SDL_IntersectRect(&d, &room, &d))
+    if (!SDL_IntersectRect(&dest, &clip, &d) || !SDL_IntersectRect(&d, &bounds, &d) ||
+        !SDL_IntersectRect(&d, &room, &d))
         return;
     const int sx = src.x + (d.x - dest.x), sy = src.y + (d.y - dest.y);
     const std::size_t row = std::size_t(d.w) * 4;
@@ -147,7 +149,8 @@ void copy_rows(SDL_Surface* source, const SDL_Rect& src, SDL_Surface* target, co
         std::memcpy(to, from, row * std::size_t(d.h));
         return;
     }
-    for (int y = 0; y < d.h; ++y) std::memcpy(to + std::ptrdiff_t(y) * target->pitch, from + std::ptrdiff_t(y) * source->pitch, row);
+    for (int y = 0; y < d.h; ++y)
+        std::memcpy(to + std::ptrdiff_t(y) * target->pitch, from + std::ptrdiff_t(y) * source->pitch, row);
 }
 
 // The parts of a target rectangle the ImGui layer leaves visible: what lies under its opaque
@@ -199,10 +202,11 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     if (!target) return;
     std::vector<SDL_Rect> opaque = sdl_imgui_opaque(window);
     const SDL_Rect dest{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
-    const bool plain = s.w == dest.w && s.h == dest.h && target->format->format == SDL_PIXELFORMAT_XRGB8888 &&
-                       !SDL_MUSTLOCK(target);
+    const bool plain =
+        s.w == dest.w && s.h == dest.h && target->format->format == SDL_PIXELFORMAT_XRGB8888 && !SDL_MUSTLOCK(target);
     for (const os_rect& c : clip) {
-        for (const SDL_Rect& cr : visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque)) {
+        for (const SDL_Rect& cr :
+             visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque)) {
             if (plain) {
                 copy_rows(source.surface, s, target, dest, cr);
                 continue;

@@ -259,7 +259,8 @@ TEST_F(sdl_imgui_test, a_box_is_drawn_in_the_window_and_answers_while_the_window
             inner(id);
         };
         os_set_timer(window, 7, 30);
-        os_box_answer a = os_message_box(window, "終了してよろしいですか？", "確認", c.buttons, os_box_icon::question, false);
+        os_box_answer a =
+            os_message_box(window, "終了してよろしいですか？", "確認", c.buttons, os_box_icon::question, false);
         os_kill_timer(window, 7);
         EXPECT_EQ(a, c.answer);
         EXPECT_GE(ticks, 3);

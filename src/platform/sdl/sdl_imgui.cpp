@@ -86,7 +86,7 @@ struct layer_state {
     bool cache_unshown = true;  // drawn onto it, not yet copied whole onto the target
 
     // The font atlas: the glyph ranges it was built with, and the characters it holds.
-    ImVector<ImWchar> ranges;
+    std::vector<ImWchar> ranges;
     std::bitset<65536> in_atlas;
     std::vector<ImWchar> extra_chars;
     bool atlas_stale = false;
@@ -184,9 +184,10 @@ void build_atlas() {
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(io.Fonts->GetGlyphRangesJapanese());
     for (ImWchar c : layer.extra_chars) builder.AddChar(c);
-    layer.ranges.clear();
-    builder.BuildRanges(&layer.ranges);
-    for (int i = 0; i + 1 < layer.ranges.Size && layer.ranges[i] != 0; i += 2)
+    ImVector<ImWchar> built;
+    builder.BuildRanges(&built);
+    layer.ranges.assign(built.begin(), built.end());
+    for (std::size_t i = 0; i + 1 < layer.ranges.size() && layer.ranges[i] != 0; i += 2)
         for (unsigned c = layer.ranges[i]; c <= layer.ranges[i + 1]; ++c) layer.in_atlas[c] = true;
     ImFont* font = nullptr;
     if (std::optional<os_font_file> file = os_font_face_file("IPAPGothic")) {
@@ -194,7 +195,7 @@ void build_atlas() {
         config.FontNo = file->index;
         config.OversampleH = 1;
         config.PixelSnapH = true;
-        font = io.Fonts->AddFontFromFileTTF(file->path.c_str(), font_pixels, &config, layer.ranges.Data);
+        font = io.Fonts->AddFontFromFileTTF(file->path.c_str(), font_pixels, &config, layer.ranges.data());
     }
     if (!font) {
         ImFontConfig config;

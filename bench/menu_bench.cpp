@@ -17,6 +17,7 @@
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ std::vector<uint32_t> frame(std::size_t(width) * height);
 
 intptr_t plain_proc(os_window w, uint32_t id, uintptr_t wp, intptr_t lp) {
     return os_default_window_proc(w, id, wp, lp);
-}
-
-void pump_for(uint32_t ms) {
-    uint32_t end = os_time_ms() + ms;
-    do {
-        os_message m;
-        while (os_peek_message(&m)) os_dispatch_message(m);
-        os_sleep_ms(5);
-    } while (int32_t(os_time_ms() - end) < 0);
 }
 
 void push_click(int x, int y) {

@@ -409,10 +409,7 @@ void s_collect_events() {
 
 // ---- Message boxes ----
 
-struct box_button {
-    os_box_answer answer;
-    const char* caption;  // UTF-8
-};
+using box_button = sdl_box_button;
 
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -553,6 +550,8 @@ bool video_driver_invisible(std::string_view driver) {
 }
 
 }  // namespace
+
+std::vector<sdl_box_button> sdl_box_buttons(os_box_buttons kind) { return buttons_of(kind); }
 
 SDL_Window* sdl_window_handle(os_window window) {
     auto it = windows.find(window);

@@ -702,25 +702,6 @@ bool is_input_message(uint32_t id) {
     return (id >= OS_MSG_KEYDOWN && id <= 0x0109) || (id >= OS_MSG_MOUSEMOVE && id <= 0x020E) || id == OS_MSG_DROPFILES;
 }
 
-struct box_button {
-    os_box_answer answer;
-    const char* caption;
-};
-
-std::vector<box_button> buttons_of(os_box_buttons kind) {
-    const box_button ok{os_box_answer::ok, "OK"}, cancel{os_box_answer::cancel, u8s(u8"キャンセル")},
-        yes{os_box_answer::yes, u8s(u8"はい")}, no{os_box_answer::no, u8s(u8"いいえ")},
-        retry{os_box_answer::retry, u8s(u8"再試行")};
-    switch (kind) {
-        case os_box_buttons::ok: return {ok};
-        case os_box_buttons::okcancel: return {ok, cancel};
-        case os_box_buttons::yesno: return {yes, no};
-        case os_box_buttons::yesnocancel: return {yes, no, cancel};
-        case os_box_buttons::retrycancel: return {retry, cancel};
-    }
-    return {ok};
-}
-
 // The icon: a coloured mark with a glyph in it.
 void draw_icon(os_box_icon icon) {
     constexpr float size = 32;
@@ -783,7 +764,7 @@ bool draw_box(box_view& b, bool top) {
     ImGui::TextUnformatted(b.text.c_str());
     ImGui::PopTextWrapPos();
     ImGui::Spacing();
-    std::vector<box_button> list = buttons_of(b.buttons);
+    std::vector<sdl_box_button> list = sdl_box_buttons(b.buttons);
     const float button_w = 88;
     float total = button_w * float(list.size()) + ImGui::GetStyle().ItemSpacing.x * float(list.size() - 1);
     float avail = ImGui::GetContentRegionAvail().x;

@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ intptr_t record_proc(os_window window, uint32_t id, uintptr_t wparam, intptr_t l
     }
     if (id == OS_MSG_TIMER && on_timer) on_timer(uint32_t(wparam));
     return os_default_window_proc(window, id, wparam, lparam);
-}
-
-void pump_for(uint32_t ms) {
-    uint32_t end = os_time_ms() + ms;
-    do {
-        os_message m;
-        while (os_peek_message(&m)) os_dispatch_message(m);
-        os_sleep_ms(5);
-    } while (int32_t(os_time_ms() - end) < 0);
 }
 
 std::vector<seen_message> seen_of(std::initializer_list<uint32_t> ids) {

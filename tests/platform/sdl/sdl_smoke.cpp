@@ -18,6 +18,7 @@
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ intptr_t record_proc(os_window window, uint32_t id, uintptr_t wparam, intptr_t l
     seen.push_back({id, wparam, lparam});
     if (id == OS_MSG_CLOSE) return 0;  // stays open for the next checks
     return os_default_window_proc(window, id, wparam, lparam);
-}
-
-void pump_for(uint32_t ms) {
-    uint32_t end = os_time_ms() + ms;
-    do {
-        os_message m;
-        while (os_peek_message(&m)) os_dispatch_message(m);
-        os_sleep_ms(5);
-    } while (int32_t(os_time_ms() - end) < 0);
 }
 
 bool has(uint32_t id) {

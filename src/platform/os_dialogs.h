@@ -26,8 +26,9 @@ const char* os_box_answer_name(os_box_answer answer);     // "ok", "cancel", "ye
 
 // The modeless start-up notice: a small box with a caption and one line of text (Shift-JIS) shown over
 // the owner window (0: the main window) while start-up does long work. It takes no input and stays
-// until closed; showing another replaces it. The sdl backend draws it inside the main window once
-// one exists; the headless backend only keeps it, for os_notice_text.
+// until closed; showing another replaces it. The sdl backend draws it inside the main window, or in
+// a small window of its own while none exists; the headless backend only keeps it, for
+// os_notice_shown.
 void os_notice_show(os_window owner, const char* caption, const char* text);
 void os_notice_close();
 struct os_notice {

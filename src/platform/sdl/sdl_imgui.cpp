@@ -113,6 +113,10 @@ struct layer_state {
 
     std::map<os_window, window_chrome> chrome;
     std::vector<modal_view*> views;
+
+    // The start-up notice while no window exists: a small window of the layer's own.
+    SDL_Window* notice_window = nullptr;
+    std::string notice_shown;  // what it shows now
 };
 
 layer_state layer;
@@ -240,10 +244,17 @@ void set_style() {
     style.Colors[ImGuiCol_NavHighlight] = ImVec4(0.26f, 0.59f, 0.98f, 1);
 }
 
-bool ensure_context() {
-    if (layer.context) return true;
-    SDL_Window* w = sdl_window_handle(host());
+// The context, with ImGui's platform backend set up for the SDL window the layer draws in.
+bool ensure_context_for(SDL_Window* w) {
     if (!w) return false;
+    if (layer.context) {
+        if (layer.platform_window != w) {
+            ImGui_ImplSDL2_Shutdown();
+            ImGui_ImplSDL2_InitForSDLRenderer(w);
+            layer.platform_window = w;
+        }
+        return true;
+    }
     IMGUI_CHECKVERSION();
     layer.context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -257,6 +268,8 @@ bool ensure_context() {
     build_atlas();
     return true;
 }
+
+bool ensure_context() { return ensure_context_for(sdl_window_handle(host())); }
 
 void unbind_renderer() {
     if (!layer.context || !layer.bound) return;
@@ -604,6 +617,111 @@ bool make_due_frames() {
     return true;
 }
 
+// The software path: the last frame, drawn once onto the copy, copied onto the target where the
+// layer covers it (all of it after a new frame or without shown, else where the paint drew).
+void show_on_surface(SDL_Surface* target, std::vector<SDL_Rect>* shown) {
+    if (!target || !cache_for(target)) return;
+    if (layer.cache_stale) {
+        if (!bind_renderer(layer.software)) return;
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        // SDL batches render commands, and the software renderer leaves its last clip on the surface.
+        SDL_RenderFlush(layer.software);
+        SDL_SetClipRect(layer.cache, nullptr);
+        layer.cache_stale = false;
+        layer.cache_unshown = true;
+    }
+    // The whole layer once after a new frame; else only where the paint drew.
+    std::vector<SDL_Rect> parts;
+    if (layer.cache_unshown || !shown || shown->empty()) {
+        parts = layer.covered;
+    } else {
+        for (const SDL_Rect& c : layer.covered)
+            for (const SDL_Rect& p : *shown)
+                if (std::optional<SDL_Rect> i = intersection(c, p)) parts.push_back(*i);
+    }
+    // The copy has the target's format and size: rows are copied as they are.
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    for (const SDL_Rect& part : parts) {
+        std::optional<SDL_Rect> p = intersection(part, whole);
+        if (!p) continue;
+        const std::size_t row = std::size_t(p->w) * 4;
+        for (int y = p->y; y < p->y + p->h; ++y)
+            std::memcpy(
+                static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch + p->x * 4,
+                static_cast<const uint8_t*>(layer.cache->pixels) + std::ptrdiff_t(y) * layer.cache->pitch + p->x * 4,
+                row);
+    }
+    layer.cache_unshown = false;
+    if (shown) shown->insert(shown->end(), parts.begin(), parts.end());
+}
+
+// ---- The start-up notice before any window ----
+
+void close_notice_window() {
+    if (!layer.notice_window) return;
+    if (layer.platform_window == layer.notice_window) {
+        // ImGui's platform backend goes with it; the main window sets it up again.
+        drop_software_renderer();
+        unbind_renderer();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(layer.context);
+        layer.context = nullptr;
+        layer.platform_window = nullptr;
+        layer.have_frame = false;
+        layer.covered.clear();
+    }
+    SDL_DestroyWindow(layer.notice_window);
+    layer.notice_window = nullptr;
+    layer.notice_shown.clear();
+}
+
+// Shows the notice in a window of its own, centred on the screen, while no window of ours exists.
+void show_notice_alone() {
+    std::optional<os_notice> n = os_notice_shown();
+    if (!n) {
+        close_notice_window();
+        return;
+    }
+    std::string caption = shown_text(n->caption), text = shown_text(n->text);
+    if (!layer.notice_window) {
+        layer.notice_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 64,
+                                               SDL_WINDOW_SHOWN | SDL_WINDOW_SKIP_TASKBAR);
+        if (!layer.notice_window) return;
+    }
+    if (!ensure_context_for(layer.notice_window)) return;
+    std::string now = caption + '\x01' + text;
+    if (now == layer.notice_shown && !layer.atlas_stale) return;
+    SDL_SetWindowTitle(layer.notice_window, caption.c_str());
+    refresh_atlas();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(layer.notice_window, &w, &h);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(std::max(w, 1)), float(std::max(h, 1)));
+    io.DeltaTime = 0.016f;
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##notice_alone", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoNav);
+    ImVec2 ts = ImGui::CalcTextSize(text.c_str());
+    ImGui::SetCursorPos(
+        ImVec2(std::max(0.0f, (io.DisplaySize.x - ts.x) * 0.5f), std::max(0.0f, (io.DisplaySize.y - ts.y) * 0.5f)));
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::End();
+    ImGui::Render();
+    layer.covered = {SDL_Rect{0, 0, w, h}};
+    layer.have_frame = true;
+    layer.cache_stale = true;
+    layer.signature.clear();
+    if (SDL_Surface* surface = SDL_GetWindowSurface(layer.notice_window)) {
+        show_on_surface(surface, nullptr);
+        SDL_UpdateWindowSurface(layer.notice_window);
+    }
+    layer.notice_shown = now;
+}
+
 // ---- Events ----
 
 int button_index(Uint8 b) {
@@ -794,6 +912,7 @@ void sdl_imgui_install() {
 }
 
 void sdl_imgui_exiting() {
+    close_notice_window();
     if (layer.context) {
         drop_software_renderer();
         unbind_renderer();
@@ -838,6 +957,12 @@ bool sdl_imgui_bar_visible(os_window window) {
 }
 
 bool sdl_imgui_take_event(const SDL_Event& e) {
+    // The notice's own window takes no input; it is drawn again when exposed.
+    if (layer.notice_window && e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(layer.notice_window)) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            layer.notice_shown.clear();
+        return true;
+    }
     if (!host() || !sdl_window_handle(host())) return false;
     switch (e.type) {
         case SDL_MOUSEMOTION:
@@ -866,7 +991,11 @@ bool sdl_imgui_take_event(const SDL_Event& e) {
 
 void sdl_imgui_step() {
     os_window w = host();
-    if (!w) return;
+    if (!w || !sdl_window_handle(w)) {
+        show_notice_alone();
+        return;
+    }
+    close_notice_window();
     sdl_imgui_room(w);
     if (make_due_frames()) sdl_present_refresh(w);
 }
@@ -883,39 +1012,7 @@ void sdl_imgui_draw(os_window window, SDL_Renderer* renderer, SDL_Surface* targe
         if (bind_renderer(renderer)) ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
         return;
     }
-    if (!target || !cache_for(target)) return;
-    if (layer.cache_stale) {
-        if (!bind_renderer(layer.software)) return;
-        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-        // SDL batches render commands, and the software renderer leaves its last clip on the surface.
-        SDL_RenderFlush(layer.software);
-        SDL_SetClipRect(layer.cache, nullptr);
-        layer.cache_stale = false;
-        layer.cache_unshown = true;
-    }
-    // The whole layer once after a new frame; else only where the paint drew.
-    std::vector<SDL_Rect> parts;
-    if (layer.cache_unshown || !shown || shown->empty()) {
-        parts = layer.covered;
-    } else {
-        for (const SDL_Rect& c : layer.covered)
-            for (const SDL_Rect& p : *shown)
-                if (std::optional<SDL_Rect> i = intersection(c, p)) parts.push_back(*i);
-    }
-    // The copy has the target's format and size: rows are copied as they are.
-    const SDL_Rect whole{0, 0, target->w, target->h};
-    for (const SDL_Rect& part : parts) {
-        std::optional<SDL_Rect> p = intersection(part, whole);
-        if (!p) continue;
-        const std::size_t row = std::size_t(p->w) * 4;
-        for (int y = p->y; y < p->y + p->h; ++y)
-            std::memcpy(
-                static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(y) * target->pitch + p->x * 4,
-                static_cast<const uint8_t*>(layer.cache->pixels) + std::ptrdiff_t(y) * layer.cache->pitch + p->x * 4,
-                row);
-    }
-    layer.cache_unshown = false;
-    if (shown) shown->insert(shown->end(), parts.begin(), parts.end());
+    show_on_surface(target, shown);
 }
 
 std::vector<SDL_Rect> sdl_imgui_opaque(os_window window) {

@@ -16,7 +16,8 @@
 //   lies over the client area's top until it closes.
 // - The status strip is the bottom line of the client area, the room the window geometry keeps for
 //   the status bar, while its text is not empty.
-// - Boxes, the notice and modal views are centred.
+// - Boxes, the notice and modal views are centred. While no window exists, the start-up notice is
+//   shown in a small window of the layer's own, centred on the screen.
 //
 // Input: while the bar is open (a menu of it dropped down, or the bar called up), a box or a modal
 // view is up, every key and mouse event goes to the layer and the windows get no input message;

@@ -313,6 +313,39 @@ TEST_F(sdl_imgui_test, the_status_strip_is_the_bottom_line_of_the_client_area_an
     EXPECT_EQ(pixel(window, 320, 240), client_grey);
 }
 
+// The SDL window with that title, if any (ids are handed out from 1 up).
+SDL_Window* window_titled(const char* title) {
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            if (std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+    return nullptr;
+}
+
+TEST(sdl_imgui_notice, shows_in_a_window_of_its_own_until_the_main_window_exists) {
+    ASSERT_EQ(os_window_first(), 0u);
+    os_notice_show(0, "BOOTING BRIVEL...", "フォルダ情報の読み込み中…");
+    pump_for(50);
+    SDL_Window* alone = window_titled("BOOTING BRIVEL...");
+    ASSERT_NE(alone, nullptr);
+    SDL_Surface* s = SDL_GetWindowSurface(alone);
+    ASSERT_NE(s, nullptr);
+    Uint32 v = 0;
+    std::memcpy(&v, static_cast<uint8_t*>(s->pixels) + (s->h / 2) * s->pitch + 4 * 4, 4);
+    EXPECT_NE(v & 0xFFFFFF, 0u) << "drawn";
+    os_notice_close();
+    pump_for(50);
+    EXPECT_EQ(window_titled("BOOTING BRIVEL..."), nullptr);
+
+    // Once the main window exists the notice is drawn there instead.
+    os_notice_show(0, "BOOTING BRIVEL...", "フォルダ情報の読み込み中…");
+    pump_for(50);
+    os_window w = os_window_create("main", {0, 0, 320, 240}, 0, record_proc);
+    pump_for(50);
+    EXPECT_EQ(window_titled("BOOTING BRIVEL..."), nullptr);
+    os_notice_close();
+    os_window_destroy(w);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

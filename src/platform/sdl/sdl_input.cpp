@@ -79,7 +79,7 @@ bool s_mouse_position(int* x, int* y) {
     } else {
         SDL_GetMouseState(x, y);
     }
-    sdl_present_map_mouse(os_window_first(), x, y);
+    sdl_present_window_to_client(os_window_first(), x, y);
     return true;
 }
 

@@ -507,6 +507,22 @@ void sdl_present_map_mouse(os_window window, int* x, int* y) {
     *y -= oy;
 }
 
+void sdl_present_window_to_client(os_window window, int* x, int* y) {
+    // Events come already mapped by the renderer's logical size; a position asked of SDL does not.
+    if (in_fullscreen(window) && renderer_owns(window)) {
+        float lx = 0, ly = 0;
+        SDL_RenderWindowToLogical(accel.renderer, *x, *y, &lx, &ly);
+        *x = int(lx);
+        *y = int(ly);
+        int ox, oy;
+        client_origin(window, &ox, &oy);
+        *x -= ox;
+        *y -= oy;
+        return;
+    }
+    sdl_present_map_mouse(window, x, y);
+}
+
 void sdl_present_client_origin(os_window window, int* x, int* y) { client_origin(window, x, y); }
 
 void sdl_present_overlay_space(os_window window, int* w, int* h) {

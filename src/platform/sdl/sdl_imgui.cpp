@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -106,7 +107,6 @@ struct layer_state {
     std::vector<SDL_Rect> covered;  // the layer's windows in the last frame
 
     bool bar_open = false;  // as the window was told (INITMENU sent, MENUSELECT not yet)
-    bool popup_seen = false;
     bool open_first_menu = false;
     bool popup_menus_opened = false;  // a bar called up has had a menu open
     bool close_menus = false;
@@ -160,21 +160,27 @@ std::string shown_text(std::string_view sjis) {
 // A menu caption: "&" marks a mnemonic ("&&" is an "&"), "\t" starts the accelerator text.
 struct caption_parts {
     std::string label, accelerator;
+    char mnemonic = 0;  // the marked letter or digit, upper case; 0 when none
 };
 caption_parts caption_of(std::string_view sjis) {
     std::string plain;
+    char mnemonic = 0;
     for (std::size_t i = 0; i < sjis.size(); ++i) {
         if (sjis_char_len(sjis, i) == 2) {
             plain += sjis[i];
             plain += sjis[++i];
         } else if (sjis[i] == '&') {
-            if (i + 1 < sjis.size() && sjis[i + 1] == '&') plain += sjis[++i];
+            if (i + 1 < sjis.size() && sjis[i + 1] == '&')
+                plain += sjis[++i];
+            else if (i + 1 < sjis.size() && !mnemonic && std::isalnum(uint8_t(sjis[i + 1])))
+                mnemonic = char(std::toupper(uint8_t(sjis[i + 1])));
         } else {
             plain += sjis[i];
         }
     }
     std::size_t tab = plain.find('\t');
     caption_parts parts;
+    parts.mnemonic = mnemonic;
     parts.label = shown_text(plain.substr(0, tab));
     if (tab != std::string::npos) parts.accelerator = shown_text(plain.substr(tab + 1));
     return parts;
@@ -393,17 +399,34 @@ struct frame_result {
     uint32_t chosen = 0;
 };
 
+// The letter or digit key pressed in this frame, upper case; 0 when none.
+char pressed_mnemonic() {
+    for (int k = 0; k < 26; ++k)
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_A + k, false)) return char('A' + k);
+    for (int k = 0; k < 10; ++k)
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_1 + k, false)) return char(k == 9 ? '0' : '1' + k);
+    return 0;
+}
+
+char frame_mnemonic = 0;  // the key of this frame, until an item takes it
+
 void draw_menu(os_menu menu, frame_result& r, bool top_level) {
     std::vector<os_menu_item> items = os_menu_items(menu);
     bool first_popup = true;
+    // A marked key chooses in the menu that has the keyboard: the innermost open one, or the bar
+    // called up while none of its menus is open.
+    bool keyed = top_level ? os_window_menu_popup_bar_is_open(host()) && !menus_open() : ImGui::IsWindowFocused();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const os_menu_item& item = items[i];
         ImGui::PushID(int(i));
+        caption_parts c;
+        if (item.kind != os_menu_item_kind::separator) c = caption_of(item.caption);
+        bool by_key = keyed && frame_mnemonic && c.mnemonic == frame_mnemonic && !item.greyed;
+        if (by_key) frame_mnemonic = 0;
         if (item.kind == os_menu_item_kind::separator) {
             if (!top_level) ImGui::Separator();
         } else if (item.kind == os_menu_item_kind::popup) {
-            caption_parts c = caption_of(item.caption);
-            if (top_level && first_popup && layer.open_first_menu) {
+            if ((top_level && first_popup && layer.open_first_menu) || by_key) {
                 ImGui::OpenPopup(c.label.c_str());
                 layer.open_first_menu = false;
             }
@@ -413,9 +436,8 @@ void draw_menu(os_menu menu, frame_result& r, bool top_level) {
                 ImGui::EndMenu();
             }
         } else {
-            caption_parts c = caption_of(item.caption);
             const char* accel = c.accelerator.empty() ? nullptr : c.accelerator.c_str();
-            if (ImGui::MenuItem(c.label.c_str(), top_level ? nullptr : accel, item.checked, !item.greyed))
+            if (ImGui::MenuItem(c.label.c_str(), top_level ? nullptr : accel, item.checked, !item.greyed) || by_key)
                 r.chosen = item.id;
         }
         ImGui::PopID();
@@ -424,6 +446,12 @@ void draw_menu(os_menu menu, frame_result& r, bool top_level) {
 
 void draw_bar(os_window w, frame_result& r) {
     if (!sdl_imgui_bar_visible(w)) return;
+    frame_mnemonic = pressed_mnemonic();
+    // A bar called up shows its line; Down or Enter drops its first menu, a marked letter another.
+    if (os_window_menu_popup_bar_is_open(w) && !menus_open() &&
+        (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)))
+        layer.open_first_menu = true;
     if (ImGui::BeginMainMenuBar()) {
         draw_menu(os_window_menu(w), r, true);
         ImGui::EndMainMenuBar();
@@ -477,7 +505,6 @@ void tell_window(os_window w, const frame_result& r) {
         os_post_message(w, OS_MSG_COMMAND, r.chosen & 0xFFFF, 0);
         layer.bar_open = false;
         if (popup) os_window_menu_popup_bar(w, false);
-        layer.popup_seen = false;
         if (menus_open()) layer.close_menus = true;
         return;
     }
@@ -555,8 +582,6 @@ void make_frame() {
     feed_input();
 
     bool popup = os_window_menu_popup_bar_is_open(w);
-    if (popup && !layer.popup_seen) layer.open_first_menu = true;
-    layer.popup_seen = popup;
 
     ImGui::NewFrame();
     if (layer.close_menus) {
@@ -578,13 +603,11 @@ void make_frame() {
         (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) ||
          (ImGui::IsMouseClicked(0) && !over_bar(io.MousePos.x, io.MousePos.y)))) {
         os_window_menu_popup_bar(w, false);
-        layer.popup_seen = false;
     }
     ImGui::Render();
     // Its menus closed by ImGui (Esc, a click beside them) close a bar called up too.
     if (popup && layer.popup_menus_opened && !menus_open() && os_window_menu_popup_bar_is_open(w)) {
         os_window_menu_popup_bar(w, false);
-        layer.popup_seen = false;
     }
     layer.popup_menus_opened = os_window_menu_popup_bar_is_open(w) && menus_open();
     tell_window(w, r);
@@ -804,7 +827,6 @@ bool take_key(const SDL_Event& e) {
         (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT || sc == SDL_SCANCODE_F10)) {
         layer.close_menus = true;
         os_window_menu_popup_bar(host(), false);
-        layer.popup_seen = false;
         layer.frame_due = true;
         return true;
     }

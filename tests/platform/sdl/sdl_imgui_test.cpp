@@ -211,7 +211,6 @@ TEST_F(sdl_imgui_test, a_bar_called_up_lies_over_the_client_area_until_dismissed
     ASSERT_EQ(seen_of({OS_MSG_INITMENU}).size(), 1u);
     EXPECT_NE(pixel(window, 300, 10), client_grey) << "drawn over the client area's top";
     push_key(window, SDL_SCANCODE_ESCAPE);
-    push_key(window, SDL_SCANCODE_ESCAPE);
     pump_for(150);
     EXPECT_FALSE(os_window_menu_popup_bar_is_open(window));
     EXPECT_EQ(seen_of({OS_MSG_MENUSELECT}).size(), 1u);
@@ -219,6 +218,23 @@ TEST_F(sdl_imgui_test, a_bar_called_up_lies_over_the_client_area_until_dismissed
     // As the window's handler does on MENUSELECT: the menu goes, the window never grew.
     os_window_set_menu(window, 0);
     pump_for(50);
+    EXPECT_EQ(sdl_height(window), 480);
+
+    // Called up again it takes the marked letters: "ファイル(&F)" opens, "セーブ(&S)" is chosen.
+    seen.clear();
+    ASSERT_TRUE(os_window_set_menu(window, bar));
+    ASSERT_TRUE(os_window_menu_popup_bar(window, true));
+    pump_for(100);
+    push_key(window, SDL_SCANCODE_S);  // no item of the bar's line has it
+    push_key(window, SDL_SCANCODE_F);
+    pump_for(100);
+    push_key(window, SDL_SCANCODE_O);  // "ロード(&O)" is greyed
+    push_key(window, SDL_SCANCODE_S);
+    pump_for(150);
+    std::vector<seen_message> chosen = seen_of({OS_MSG_COMMAND});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].wparam, 40009u);
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(window));
     EXPECT_EQ(sdl_height(window), 480);
 }
 

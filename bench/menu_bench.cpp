@@ -16,6 +16,7 @@
 #include "platform/os_present.h"
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
 #include "tests/support/pump.h"
 
@@ -89,6 +90,11 @@ void open_file_menu() {
     pump_for(50);
     push_click(40, bar / 2);
     pump_for(200);
+    // The bar and the open menu cover the frame's top left.
+    std::vector<SDL_Rect> covered = sdl_imgui_opaque(window);
+    std::printf("layer: %zu rectangles", covered.size());
+    for (const SDL_Rect& r : covered) std::printf(" %dx%d", r.w, r.h);
+    std::printf("\n");
 }
 
 os_pixels frame_pixels() { return {reinterpret_cast<const uint8_t*>(frame.data()), width * 4, width, height}; }

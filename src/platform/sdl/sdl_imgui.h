@@ -79,7 +79,8 @@ void sdl_imgui_window_closing(os_window window);
 // false once it is done. Runs until then; meanwhile the windows get their paints, timers and posted
 // messages but no input. A quit message ends every view (and is posted again). False when no window
 // is shown to show it in (frame was never called). frame runs inside an ImGui frame of the layer: it
-// must neither take messages nor raise a box; a view that needs one returns and asks after.
+// must neither take messages nor raise a box (a view that asks a question draws it itself, or ends
+// and leaves the question to its caller).
 bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame);
 
 // A message box drawn in the main window (texts UTF-8). False when no window is shown to show it in.

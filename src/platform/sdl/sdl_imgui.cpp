@@ -99,6 +99,7 @@ struct layer_state {
     std::bitset<SDL_NUM_SCANCODES> key_on_layer;
     bool mouse_over_layer = false;
 
+    bool in_frame = false;  // between ImGui::NewFrame and ImGui::Render
     bool have_frame = false;
     bool frame_due = true;
     std::string signature;  // of what the last frame showed, to see a change
@@ -569,7 +570,7 @@ void feed_input() {
 // Makes one frame of everything the layer shows.
 void make_frame() {
     os_window w = host();
-    if (!ensure_context()) return;
+    if (layer.in_frame || !ensure_context()) return;
     refresh_atlas();
     ImGuiIO& io = ImGui::GetIO();
     int sw = 0, sh = 0;
@@ -584,6 +585,7 @@ void make_frame() {
     bool popup = os_window_menu_popup_bar_is_open(w);
 
     ImGui::NewFrame();
+    layer.in_frame = true;
     if (layer.close_menus) {
         if (menus_open()) ImGui::ClosePopupToLevel(0, false);
         layer.close_menus = false;
@@ -605,6 +607,7 @@ void make_frame() {
         os_window_menu_popup_bar(w, false);
     }
     ImGui::Render();
+    layer.in_frame = false;
     // Its menus closed by ImGui (Esc, a click beside them) close a bar called up too.
     if (popup && layer.popup_menus_opened && !menus_open() && os_window_menu_popup_bar_is_open(w)) {
         os_window_menu_popup_bar(w, false);
@@ -1012,6 +1015,7 @@ bool sdl_imgui_take_event(const SDL_Event& e) {
 }
 
 void sdl_imgui_step() {
+    if (layer.in_frame) return;
     os_window w = host();
     if (!w || !sdl_window_handle(w)) {
         show_notice_alone();
@@ -1023,7 +1027,7 @@ void sdl_imgui_step() {
 }
 
 void sdl_imgui_draw(os_window window, SDL_Renderer* renderer, SDL_Surface* target, std::vector<SDL_Rect>* shown) {
-    if (window != host() || !anything_shown(window)) return;
+    if (layer.in_frame || window != host() || !anything_shown(window)) return;
     int sw = 0, sh = 0;
     sdl_present_overlay_space(window, &sw, &sh);
     if (!layer.have_frame || layer.frame_w != sw || layer.frame_h != sh || layer.atlas_stale ||
@@ -1070,6 +1074,7 @@ void sdl_imgui_window_closing(os_window window) {
 // A window to show a view in: the main window, while it is shown.
 bool can_show_views() {
     SDL_Window* w = sdl_window_handle(host());
+    if (layer.in_frame) return false;
     return w && !(SDL_GetWindowFlags(w) & SDL_WINDOW_HIDDEN) && ensure_context();
 }
 

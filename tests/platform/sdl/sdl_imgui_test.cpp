@@ -32,6 +32,7 @@ std::vector<seen_message> seen;
 std::function<void(uint32_t)> on_timer;
 
 constexpr uint32_t client_grey = 0x404040;
+constexpr uint32_t bar_colour = 0xF0F0F0;  // the layer's menu line
 
 intptr_t record_proc(os_window window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
     seen.push_back({id, wparam, lparam});
@@ -145,12 +146,26 @@ TEST_F(sdl_imgui_test, the_bar_takes_a_line_above_the_client_area) {
     EXPECT_EQ(ch, 480) << "the client area keeps its size";
     EXPECT_EQ(sdl_height(window), 500) << "the window grows by the bar";
     pump_for(100);
-    EXPECT_NE(pixel(window, 300, 10), client_grey) << "the bar is drawn above the client area";
+    EXPECT_EQ(pixel(window, 300, 10), bar_colour) << "the bar is drawn above the client area";
     EXPECT_EQ(pixel(window, 300, 25), client_grey) << "the client area starts below it";
     ASSERT_TRUE(os_window_set_menu(window, 0));
     os_window_client_size(window, &cw, &ch);
     EXPECT_EQ(ch, 480);
     EXPECT_EQ(sdl_height(window), 480);
+}
+
+TEST_F(sdl_imgui_test, the_accelerated_path_draws_the_bar_with_its_renderer) {
+    ASSERT_TRUE(os_window_set_menu(window, bar));
+    ASSERT_TRUE(os_accel_open(window, 64, 48));
+    std::vector<uint32_t> grey(64 * 48, client_grey);
+    os_accel_upload({reinterpret_cast<const uint8_t*>(grey.data()), 64 * 4, 64, 48}, {0, 0, 64, 48});
+    ASSERT_TRUE(os_accel_present({0, 0, 640, 480}));
+    pump_for(50);
+    ASSERT_TRUE(os_accel_present({0, 0, 640, 480}));
+    // SDL's dummy driver renders in software onto the window surface.
+    EXPECT_EQ(pixel(window, 300, 10), bar_colour);
+    EXPECT_EQ(pixel(window, 300, 100), client_grey);
+    os_accel_close();
 }
 
 TEST_F(sdl_imgui_test, clicks_on_the_bar_do_not_reach_the_client_area_and_the_rest_arrive_below_it) {
@@ -209,7 +224,7 @@ TEST_F(sdl_imgui_test, a_bar_called_up_lies_over_the_client_area_until_dismissed
     EXPECT_EQ(ch, 480);
     EXPECT_EQ(sdl_height(window), 480) << "no room is made for it";
     ASSERT_EQ(seen_of({OS_MSG_INITMENU}).size(), 1u);
-    EXPECT_NE(pixel(window, 300, 10), client_grey) << "drawn over the client area's top";
+    EXPECT_EQ(pixel(window, 300, 10), bar_colour) << "drawn over the client area's top";
     push_key(window, SDL_SCANCODE_ESCAPE);
     pump_for(150);
     EXPECT_FALSE(os_window_menu_popup_bar_is_open(window));

@@ -439,8 +439,10 @@ os_frame_metrics s_frame_metrics() { return {0, sdl_imgui_bar_height, 1, 0}; }
 void s_set_size_limits(os_window window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
-    SDL_SetWindowMinimumSize(w, std::max(1, min_w), std::max(1, min_h));
-    SDL_SetWindowMaximumSize(w, max_w > 0 ? max_w : 16384, max_h > 0 ? max_h : 16384);
+    // The limits are the client area's; the room for the bar comes on top.
+    const int room = sdl_imgui_room(window);
+    SDL_SetWindowMinimumSize(w, std::max(1, min_w), std::max(1, min_h) + room);
+    SDL_SetWindowMaximumSize(w, max_w > 0 ? max_w : 16384, max_h > 0 ? max_h + room : 16384);
 }
 
 void s_restore(os_window window) {

@@ -958,6 +958,12 @@ int sdl_imgui_room(os_window window) {
     bool fullscreen = sdl_present_fullscreen_owns(window);
     int want = !fullscreen && menu != 0 && menu != c.over_client ? sdl_imgui_bar_height : 0;
     if (want != c.room) {
+        // The window's size limits are the client area's, with the room on top.
+        int min_w = 0, min_h = 0, max_w = 0, max_h = 0;
+        SDL_GetWindowMinimumSize(sw, &min_w, &min_h);
+        SDL_GetWindowMaximumSize(sw, &max_w, &max_h);
+        SDL_SetWindowMinimumSize(sw, std::max(1, min_w), std::max(1, min_h + want - c.room));
+        if (max_h > 0 && max_h < 16384) SDL_SetWindowMaximumSize(sw, max_w, std::max(1, max_h + want - c.room));
         c.room = want;
         if (!fullscreen) {
             os_rect r = os_window_rect(window);

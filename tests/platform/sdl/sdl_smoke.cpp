@@ -14,6 +14,7 @@
 #include "platform/os_clock.h"
 #include "platform/os_drop.h"
 #include "platform/os_keys.h"
+#include "platform/os_menu.h"
 #include "platform/os_system.h"
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
@@ -313,6 +314,19 @@ int main() {
     pump_for(100);
     os_window_client_size(w, &cw, &ch);
     check(cw == 320 && ch == 240, "client size after a move " + std::to_string(cw) + "x" + std::to_string(ch));
+    // A menu bar takes a line above the client area: the window grows, the client area keeps its size.
+    os_menu menu = os_menu_create();
+    os_menu_append_command(menu, 40001, "終了(&X)\tAlt+F4");
+    os_window_set_menu(w, menu);
+    pump_for(200);
+    os_window_client_size(w, &cw, &ch);
+    int real_w = 0, real_h = 0;
+    SDL_GetWindowSize(sw, &real_w, &real_h);
+    check(cw == 320 && ch == 240 && real_h == 260,
+          "with a bar: client " + std::to_string(cw) + "x" + std::to_string(ch) + ", window height " + std::to_string(real_h));
+    os_window_set_menu(w, 0);
+    os_menu_destroy(menu);
+    pump_for(50);
     os_window_show(w, false);
     check((SDL_GetWindowFlags(sw) & SDL_WINDOW_HIDDEN) != 0, "hidden");
     os_window_show(w, true);

@@ -322,8 +322,9 @@ int main() {
     os_window_client_size(w, &cw, &ch);
     int real_w = 0, real_h = 0;
     SDL_GetWindowSize(sw, &real_w, &real_h);
-    check(cw == 320 && ch == 240 && real_h == 260,
-          "with a bar: client " + std::to_string(cw) + "x" + std::to_string(ch) + ", window height " + std::to_string(real_h));
+    check(cw == 320 && ch == 240 && real_h == 260, "with a bar: client " + std::to_string(cw) + "x" +
+                                                       std::to_string(ch) + ", window height " +
+                                                       std::to_string(real_h));
     os_window_set_menu(w, 0);
     os_menu_destroy(menu);
     pump_for(50);

@@ -378,10 +378,7 @@ void s_collect_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         // The ImGui layer takes what is meant for it: the bar's clicks, all input while a box is up.
-        if (sdl_imgui_take_event(e)) {
-            if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
-            continue;
-        }
+        if (sdl_imgui_take_event(e)) continue;
         switch (e.type) {
             case SDL_QUIT: post(main_window(), OS_MSG_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT: on_window_event(e.window); break;

@@ -14,8 +14,10 @@
 // state knows nothing of pushed events or of the full-screen mapping), and it never sets the cursor
 // or captures the mouse: both belong to the engine.
 //
-// The renderer backend draws with the accelerated path's renderer, or with a software renderer over
-// the software path's target surface, made again whenever that surface changes. The font atlas
+// ImGui's renderer backend draws with the accelerated path's renderer. On the software path it draws
+// each new frame once, with an SDL software renderer, onto a copy of the target's size and format;
+// every paint then copies the copy's covered rectangles onto the window surface (or the full-screen
+// canvas) after the engine's blit, and the blit skips what they cover. The font atlas
 // holds IPAPGothic with ImGui's Japanese glyph ranges plus every character any text of the layer has
 // asked for; a text with a character the atlas lacks has it added before the next frame.
 #include "platform/sdl/sdl_imgui.h"

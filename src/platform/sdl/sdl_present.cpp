@@ -13,6 +13,9 @@
 //   and black around it. The renderer does this with SDL_RenderSetLogicalSize (which also maps the
 //   mouse); the software path draws into a canvas surface of the mode's size and stretches it
 //   linearly onto the window surface.
+// - The ImGui layer (sdl_imgui.h) goes over every paint and present. In a window the client area lies
+//   below the room the window keeps for its bar. The software path copies unscaled 32-bit rows itself
+//   and leaves out what the layer covers with opaque pixels, since the layer's copy goes over it.
 // - Display modes: SDL's list for display 0; bits per pixel from the format's bytes per pixel.
 // - Screen saver: SDL_DisableScreenSaver / SDL_EnableScreenSaver (this process only).
 // - Window commands: SDL's minimum and maximum size, SDL_RestoreWindow, SDL_SetWindowAlwaysOnTop. The

@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr float font_pixels = 16.0f;  // with 2 pixels above and below: one menu line
+constexpr float font_pixels = 14.0f;  // with 3 pixels above and below: one menu line
 constexpr int strip_height = sdl_imgui_bar_height + 1;
 constexpr uintptr_t menu_closed_wparam = 0xFFFF0000u;
 // Frames made at most for one collection of events (each takes one button or key change).
@@ -235,7 +235,7 @@ void set_style() {
     style.WindowRounding = style.ChildRounding = style.FrameRounding = style.PopupRounding = 0;
     style.ScrollbarRounding = style.GrabRounding = style.TabRounding = 0;
     style.WindowBorderSize = style.PopupBorderSize = 1;
-    style.FramePadding = ImVec2(6, 2);
+    style.FramePadding = ImVec2(6, 3);
     style.ItemSpacing = ImVec2(8, 4);
     style.WindowPadding = ImVec2(10, 8);
     style.DisplaySafeAreaPadding = ImVec2(0, 0);

@@ -163,11 +163,13 @@ std::string shown_text(std::string_view sjis) {
 // A menu caption: "&" marks a mnemonic ("&&" is an "&"), "\t" starts the accelerator text.
 struct caption_parts {
     std::string label, accelerator;
-    char mnemonic = 0;  // the marked letter or digit, upper case; 0 when none
+    char mnemonic = 0;           // the marked letter or digit, upper case; 0 when none
+    std::string before, marked;  // the label's text before the marked character, and that character
 };
 caption_parts caption_of(std::string_view sjis) {
     std::string plain;
     char mnemonic = 0;
+    std::size_t mark = std::string::npos;
     for (std::size_t i = 0; i < sjis.size(); ++i) {
         if (sjis_char_len(sjis, i) == 2) {
             plain += sjis[i];
@@ -175,8 +177,10 @@ caption_parts caption_of(std::string_view sjis) {
         } else if (sjis[i] == '&') {
             if (i + 1 < sjis.size() && sjis[i + 1] == '&')
                 plain += sjis[++i];
-            else if (i + 1 < sjis.size() && !mnemonic && std::isalnum(uint8_t(sjis[i + 1])))
+            else if (i + 1 < sjis.size() && !mnemonic && std::isalnum(uint8_t(sjis[i + 1]))) {
                 mnemonic = char(std::toupper(uint8_t(sjis[i + 1])));
+                mark = plain.size();
+            }
         } else {
             plain += sjis[i];
         }
@@ -185,6 +189,10 @@ caption_parts caption_of(std::string_view sjis) {
     caption_parts parts;
     parts.mnemonic = mnemonic;
     parts.label = shown_text(plain.substr(0, tab));
+    if (mark < tab && mark < plain.size()) {
+        parts.before = sjis_to_utf8(plain.substr(0, mark));
+        parts.marked = plain.substr(mark, 1);
+    }
     if (tab != std::string::npos) parts.accelerator = shown_text(plain.substr(tab + 1));
     return parts;
 }
@@ -402,6 +410,31 @@ struct frame_result {
     uint32_t chosen = 0;
 };
 
+// Underlines the marked character of an item whose text starts at (x, y), into the draw list.
+void underline_mnemonic(ImDrawList* d, const caption_parts& c, float x, float y, bool enabled) {
+    if (c.marked.empty()) return;
+    float x0 = x + ImGui::CalcTextSize(c.before.c_str()).x;
+    float x1 = x0 + ImGui::CalcTextSize(c.marked.c_str()).x;
+    float under = y + ImGui::GetFontSize();
+    d->AddLine(ImVec2(x0, under), ImVec2(x1, under),
+               ImGui::GetColorU32(enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled));
+}
+
+// Where an item's text starts: on the bar's line half the item spacing right of the cursor before
+// the item, and the frame padding down; in a menu half the spacing into the item's rectangle. The bar's
+// marks go on the foreground, since an item's highlight is drawn after its text position is known.
+void underline_item(const caption_parts& c, bool top_level, ImVec2 cursor_before, bool enabled) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    if (top_level) {
+        underline_mnemonic(ImGui::GetForegroundDrawList(), c, cursor_before.x + std::floor(st.ItemSpacing.x * 0.5f),
+                           cursor_before.y + st.FramePadding.y, enabled);
+        return;
+    }
+    ImVec2 at = ImGui::GetItemRectMin();
+    underline_mnemonic(ImGui::GetWindowDrawList(), c, at.x + std::floor(st.ItemSpacing.x * 0.5f),
+                       at.y + std::floor(st.ItemSpacing.y * 0.5f), enabled);
+}
+
 // The letter or digit key pressed in this frame, upper case; 0 when none.
 char pressed_mnemonic() {
     for (int k = 0; k < 26; ++k)
@@ -434,14 +467,20 @@ void draw_menu(os_menu menu, frame_result& r, bool top_level) {
                 layer.open_first_menu = false;
             }
             first_popup = false;
-            if (ImGui::BeginMenu(c.label.c_str(), !item.greyed)) {
+            ImVec2 cursor = ImGui::GetCursorScreenPos();
+            bool open = ImGui::BeginMenu(c.label.c_str(), !item.greyed);
+            // An open menu is the current window now; its item in the parent keeps no mark meanwhile.
+            if (top_level || !open) underline_item(c, top_level, cursor, !item.greyed);
+            if (open) {
                 draw_menu(item.popup, r, false);
                 ImGui::EndMenu();
             }
         } else {
             const char* accel = c.accelerator.empty() ? nullptr : c.accelerator.c_str();
+            ImVec2 cursor = ImGui::GetCursorScreenPos();
             if (ImGui::MenuItem(c.label.c_str(), top_level ? nullptr : accel, item.checked, !item.greyed) || by_key)
                 r.chosen = item.id;
+            underline_item(c, top_level, cursor, !item.greyed);
         }
         ImGui::PopID();
     }

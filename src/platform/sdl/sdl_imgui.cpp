@@ -1157,6 +1157,8 @@ bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame) {
     return true;
 }
 
+std::string sdl_imgui_text(std::string_view sjis) { return shown_text(sjis); }
+
 bool sdl_imgui_message_box(const std::string& text, const std::string& caption, os_box_buttons buttons,
                            os_box_icon icon, os_box_answer* answer) {
     if (!can_show_views()) return false;

@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os_dialogs.h"
@@ -82,6 +83,10 @@ void sdl_imgui_window_closing(os_window window);
 // must neither take messages nor raise a box (a view that asks a question draws it itself, or ends
 // and leaves the question to its caller).
 bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame);
+
+// A Shift-JIS text as a view hands it to ImGui (UTF-8); characters the font atlas lacks are added
+// before the next frame.
+std::string sdl_imgui_text(std::string_view sjis);
 
 // A message box drawn in the main window (texts UTF-8). False when no window is shown to show it in.
 bool sdl_imgui_message_box(const std::string& text, const std::string& caption, os_box_buttons buttons,

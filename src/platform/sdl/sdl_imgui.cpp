@@ -672,7 +672,8 @@ bool anything_shown(os_window w) {
 bool make_due_frames() {
     os_window w = host();
     if (!w || !sdl_window_handle(w)) return false;
-    bool due = layer.frame_due || !layer.queue.empty() || layer_takes_all() || layer.signature != current_signature();
+    bool due = layer.frame_due || layer.atlas_stale || !layer.queue.empty() || layer_takes_all() ||
+               layer.signature != current_signature();
     if (!due) return false;
     if (!anything_shown(w) && !layer.have_frame && layer.queue.empty()) {
         layer.signature = current_signature();

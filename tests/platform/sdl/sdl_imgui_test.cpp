@@ -327,7 +327,7 @@ TEST_F(sdl_imgui_test, in_full_screen_the_bar_lies_over_the_picture_while_reveal
 }
 
 TEST_F(sdl_imgui_test, the_status_strip_is_the_bottom_line_of_the_client_area_and_the_notice_lies_in_the_middle) {
-    ASSERT_TRUE(os_window_set_status_text(window, "ステータス"));
+    ASSERT_TRUE(os_window_set_status_text(window, "ステータス 鴎"));  // a kanji beyond the usual ranges
     pump_for(100);
     EXPECT_EQ(sdl_height(window), 480);
     EXPECT_NE(pixel(window, 600, 470), client_grey);

@@ -4,6 +4,9 @@
 // handed to the main thread, which shows it the next time it takes messages; the asking thread waits.
 // Never call with a lock held that the main thread may need.
 #pragma once
+#include <optional>
+#include <string>
+
 #include "platform/os_window.h"
 
 enum class os_box_buttons { ok, okcancel, yesno, yesnocancel, retrycancel };
@@ -20,3 +23,17 @@ os_box_answer os_box_default_answer(os_box_buttons buttons);
 
 const char* os_box_buttons_name(os_box_buttons buttons);  // "ok", "okcancel", ...
 const char* os_box_answer_name(os_box_answer answer);     // "ok", "cancel", "yes", "no", "retry"
+
+// The modeless start-up notice: a small box with a caption and one line of text (Shift-JIS) shown over
+// the owner window (0: the main window) while start-up does long work. It takes no input and stays
+// until closed; showing another replaces it. The sdl backend draws it inside the main window, or in
+// a small window of its own while none exists; the headless backend only keeps it, for
+// os_notice_shown.
+void os_notice_show(os_window owner, const char* caption, const char* text);
+void os_notice_close();
+struct os_notice {
+    os_window owner;
+    std::string caption, text;  // Shift-JIS
+};
+// The notice shown now, if any.
+std::optional<os_notice> os_notice_shown();

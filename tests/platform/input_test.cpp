@@ -211,11 +211,11 @@ TEST(input_file, a_menu_pick_closes_a_bar_called_over_the_client_area) {
     os_window w = open_window();
     os_menu bar = os_menu_create();
     os_menu_append_command(bar, 100, "a");
-    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
     os_window_set_menu(w, bar);
-    EXPECT_TRUE(os_window_menu_popup_bar_open(w));
+    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
+    EXPECT_TRUE(os_window_menu_popup_bar_is_open(w));
     run("0 menu 100\n", 0);
-    EXPECT_FALSE(os_window_menu_popup_bar_open(w));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
     EXPECT_EQ(last().id, OS_MSG_COMMAND);
 }
 

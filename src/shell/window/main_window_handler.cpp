@@ -185,8 +185,8 @@ int on_sys_key_down(os_window window, uint32_t vk) {
             msg_handler_result(-1);
             return 1;
         }
-        os_window_menu_popup_bar(window, true);
         os_window_set_menu(window, hidden_menu);
+        os_window_menu_popup_bar(window, true);
         return 0;
     }
     if (!env_tolumenu() && !env_edamenu() && !env_nosaveas() && !env_qrnmenu()) {
@@ -255,8 +255,8 @@ int main_window_handler(os_window window, uint32_t msg, uintptr_t wparam, intptr
         case OS_MSG_INITMENU: menu_update_checks(); return 0;
         case OS_MSG_MENUSELECT:
             if (hidden_menu != 0 && lparam == 0 && (wparam >> 16) == 0xFFFF) {
-                os_window_set_menu(window, 0);
                 os_window_menu_popup_bar(window, false);
+                os_window_set_menu(window, 0);
             }
             return 0;
         case OS_MSG_DROPFILES: on_drop(); return 0;

@@ -201,12 +201,12 @@ TEST_F(window_handler, alt_or_f10_lays_a_hidden_bar_over_the_window_until_it_clo
         SCOPED_TRACE(vk);
         EXPECT_EQ(main_window_proc(w, OS_MSG_SYSKEYDOWN, vk, 0), 0);
         EXPECT_EQ(os_window_menu(w), main_menu());
-        EXPECT_TRUE(os_window_menu_popup_bar_open(w));
+        EXPECT_TRUE(os_window_menu_popup_bar_is_open(w));
         send(OS_MSG_MENUSELECT, uintptr_t(0x1234) << 16, 5);  // an item lit: still open
         EXPECT_EQ(os_window_menu(w), main_menu());
         send(OS_MSG_MENUSELECT, uintptr_t(0xFFFF) << 16, 0);
         EXPECT_EQ(os_window_menu(w), 0u);
-        EXPECT_FALSE(os_window_menu_popup_bar_open(w));
+        EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(window_handler, with_disable_menu_popup_alt_shows_nothing) {
     reg_value_set(reg_value::DisableMenuPopup, 1);
     EXPECT_EQ(main_window_proc(w, OS_MSG_SYSKEYDOWN, OS_VK_MENU, 0), -1);
     EXPECT_EQ(os_window_menu(w), 0u);
-    EXPECT_FALSE(os_window_menu_popup_bar_open(w));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
 }
 
 TEST_F(window_handler, the_close_box_asks_and_no_keeps_the_crash_flag_set) {

@@ -10,6 +10,7 @@
 #include "platform/os_files.h"
 #include "platform/os_process.h"
 #include "platform/sjis.h"
+#include "shell/devtools/debugger_link.h"
 #include "shell/devtools/devtools.h"
 #include "shell/devtools/devtools_internal.h"
 #include "shell/window/main_window_handler.h"
@@ -148,6 +149,7 @@ void devtools_poll() {
         }
     }
     editors_reap();
+    debugger_link_poll();
 }
 
 void LoadObject(const char* name) {
@@ -174,7 +176,7 @@ void LoadObject(const char* name) {
     std::optional<uint64_t> source_time = os_file_time(source);
     if (!source_time) return;
     std::optional<uint64_t> object_time = os_file_time(object);
-    if (object_time && *object_time + 40 >= *source_time) return;
+    if (object_time && object_up_to_date(*object_time, *source_time)) return;
     os_remove_file(object);
     compile_and_wait(source);
 }

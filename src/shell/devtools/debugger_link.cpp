@@ -298,6 +298,13 @@ int debugger_breakpoint_add(uint32_t key, int32_t line) {
     return 0;
 }
 
+void debugger_link_poll() {
+    if (debugger >= 0 && os_link_broken(debugger)) {
+        std::fputs("brivel: the debugger hung up; the run goes on without it\n", stderr);
+        debugger_link_detach();
+    }
+}
+
 bool debugger_attached() { return debugger >= 0; }
 int debugger_breakpoint_count() { return int(breakpoints.size()); }
 

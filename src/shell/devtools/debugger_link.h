@@ -30,6 +30,8 @@ uint32_t debugger_switch_number(std::string_view command_line);
 void debugger_link_open();
 // The line opcode's step: breaks at a breakpoint, after a step or a pause, while attached.
 void debugger_line_break(int32_t line);
+// Detaches a link whose debugger hung up since (every pass of the main loop).
+void debugger_link_poll();
 // The link's member of the main window's handler chain.
 int debugger_link_handler(uint32_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 

@@ -26,6 +26,9 @@
 // is. Neither object nor source: "LoadObject : ファイル[N.bvo]が存在しません。" and, after Retry, the
 // sets registered again and the search starts over.
 void LoadObject(const char* name);
+// Whether an object written at object_time (a file time, 100 ns units) is up to date with a source
+// written at source_time: not more than 4 us older.
+constexpr bool object_up_to_date(uint64_t object_time, uint64_t source_time) { return object_time + 40 >= source_time; }
 // Runs the compiler on the source and waits for its reply, at most the compile time limit of real
 // time (then the compiler and whatever it started are killed and the compile has failed). Nothing
 // waits when it cannot be started.

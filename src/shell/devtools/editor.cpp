@@ -60,6 +60,8 @@ void editor_open_at_line(const char* object_name, int32_t line) {
     before_dialog_hook();
     std::string source = source_path_of(object_name, "txt");
     if (source.empty() || !os_is_file(source)) source = source_path_of(object_name, "bvs");
+    // The editor is given the path as the desktop writes it.
+    if (std::string real = os_real_path(source); !real.empty()) source = real;
     std::optional<std::vector<std::string>> words = editor_command_words(editor_command, source, line);
     if (!words) return;
     // An editor that cannot be started is passed over.

@@ -37,19 +37,38 @@ struct breakpoint {
 
 os_link debugger = -1;
 std::vector<breakpoint> breakpoints;
-// A quick test of a line against the list: one bit per line modulo 256.
-uint64_t line_filter[4] = {};
+// A quick test of a {key, line} pair against the list: one bit per hash of the pair, so a line
+// almost never needs the list itself.
+uint64_t pair_filter[4] = {};
+// The code range of the line before: the object's key without a search while the code stays in it.
+const code_range* last_range = nullptr;
 int32_t continue_counter = 0;
 bool waiting_at_break = false;
 debugger_step_state step{false, false, false, 0, 0};
 bool exit_step_registered = false;
 
+constexpr uint32_t pair_bit(uint32_t key, int32_t line) { return (key * 0x9E3779B1u + uint32_t(line) * 0x85EBCA6Bu) >> 24; }
+
 void filter_rebuild() {
-    std::memset(line_filter, 0, sizeof line_filter);
-    for (const breakpoint& b : breakpoints) line_filter[(uint32_t(b.line) & 255) >> 6] |= 1ull << (b.line & 63);
+    std::memset(pair_filter, 0, sizeof pair_filter);
+    for (const breakpoint& b : breakpoints) {
+        uint32_t bit = pair_bit(b.key, b.line);
+        pair_filter[bit >> 6] |= 1ull << (bit & 63);
+    }
 }
 
-bool filter_may_hold(int32_t line) { return (line_filter[(uint32_t(line) & 255) >> 6] >> (line & 63)) & 1; }
+bool filter_may_hold(uint32_t key, int32_t line) {
+    uint32_t bit = pair_bit(key, line);
+    return (pair_filter[bit >> 6] >> (bit & 63)) & 1;
+}
+
+// The object whose code holds the current position.
+const script_object* position_object() {
+    if (!current_frame) return nullptr;
+    uint32_t ip = current_frame->ip;
+    if (!last_range || ip - last_range->start >= last_range->size) last_range = code_locate(ip);
+    return last_range ? last_range->object : nullptr;
+}
 
 int breakpoint_find(uint32_t key, int32_t line) {
     for (std::size_t i = 0; i < breakpoints.size(); ++i)
@@ -136,30 +155,7 @@ void detach_at_exit() {
     debugger_link_detach();
 }
 
-bool read_decimal(std::string_view s, uint32_t* out) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    if (i < s.size() && s[i] == '+') ++i;
-    uint64_t v = 0;
-    std::size_t digits = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
-        v = v * 10 + uint64_t(s[i] - '0');
-        if (v > 0xFFFFFFFFull) return false;
-    }
-    if (!digits) return false;
-    *out = uint32_t(v);
-    return true;
-}
-
 }  // namespace
-
-uint32_t debugger_switch_number(std::string_view command_line) {
-    std::size_t at = command_line.find("/DEBUG:");
-    if (at == std::string_view::npos) return 0;
-    std::string_view digits = command_line.substr(at + 7, 13);
-    uint32_t n = 0;
-    return read_decimal(digits, &n) ? n : 0;
-}
 
 std::array<uint8_t, 72> debugger_stop_record(std::string_view object_name, int32_t line) {
     std::array<uint8_t, 72> record{};
@@ -204,12 +200,12 @@ void debugger_line_break(int32_t line) {
     if (!t) return;
     bool stop = debugger_step_breaks(step, t->id, t->depth);
     const script_object* object = nullptr;
-    if (!stop && filter_may_hold(line)) {
-        object = current_script_object();
-        stop = object && breakpoint_find(object->name_crc, line) >= 0;
+    if (!stop && !breakpoints.empty()) {
+        object = position_object();
+        stop = object && filter_may_hold(object->name_crc, line) && breakpoint_find(object->name_crc, line) >= 0;
     }
     if (!stop) return;
-    if (!object) object = current_script_object();
+    if (!object) object = position_object();
     std::array<uint8_t, 72> record = debugger_stop_record(object ? std::string_view(object->name) : "", line);
     link_report(report_stopped, record.data(), record.size());
     continue_counter = 0;
@@ -328,6 +324,7 @@ void debugger_link_attach_for_test(int l) {
 
 void debugger_link_state_clear() {
     if (debugger >= 0) debugger_link_detach();
+    last_range = nullptr;
     breakpoints.clear();
     filter_rebuild();
     continue_counter = 0;

@@ -13,47 +13,9 @@
 
 namespace {
 
-constexpr std::size_t command_max = 2047;
 std::vector<uint32_t> editors;  // started, not yet reaped
 
-// Replaces the first occurrence of the mark in any word; false when no word holds it.
-bool replace_first(std::vector<std::string>& words, std::string_view mark, std::string_view by) {
-    for (std::string& w : words) {
-        std::size_t at = w.find(mark);
-        if (at == std::string::npos) continue;
-        w.replace(at, mark.size(), by);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-std::optional<std::vector<std::string>> editor_command_words(std::string_view command, std::string_view source,
-                                                             int32_t line) {
-    if (command.size() > command_max) return std::nullopt;
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false, quoted = false;
-    for (char c : command) {
-        if (c == '"') {
-            quoted = !quoted;
-            in_word = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (in_word) words.push_back(std::move(word));
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(std::move(word));
-    if (words.empty()) return std::nullopt;
-    replace_first(words, "%fn%", source);
-    replace_first(words, "%line%", std::to_string(line));
-    return words;
-}
 
 void editor_open_at_line(const char* object_name, int32_t line) {
     if (run_mode != 0 || editor_command.empty() || !object_name) return;

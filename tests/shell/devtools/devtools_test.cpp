@@ -62,6 +62,8 @@ TEST(devtools, editor_command_becomes_words) {
         {"ed %fn% %fn% +%line%:%line%", "s.txt", {"ed", "s.txt", "%fn%", "+12:%line%"}},
         {"ed\t\"\"", "s.txt", {"ed", ""}},
         {"ed $(id) `x` | y", "s.txt", {"ed", "$(id)", "`x`", "|", "y"}},
+        // Marks inside the source path are the path's own.
+        {"ed %fn% %line%", "a%line%b", {"ed", "a%line%b", "12"}},
     };
     for (const row& r : rows) {
         auto got = editor_command_words(r.command, r.source, 12);

@@ -191,12 +191,13 @@ int main(int argc, char** argv) {
         auto x = t.find(a), y = t.find(b);
         if (x == t.end() || y == t.end()) return;
         double r = x->second / y->second;
-        std::printf("  %-40s %5.2f  (target: at most %.2f%s)\n", (std::string(a) + " / " + b).c_str(), r, target,
-                    r <= target ? "" : ", missed");
+        std::string pair = std::string(a) + " / " + b;
+        if (target <= 0) std::printf("  %-62s %5.2f\n", pair.c_str(), r);
+        else std::printf("  %-62s %5.2f  (target: at most %.2f%s)\n", pair.c_str(), r, target, r <= target ? "" : ", missed");
     };
     std::printf("\n");
     ratio("loop/attached", "loop/detached", 1.10);
-    ratio("loop/attached", "loop/lua_line_hook", 1e9);
+    ratio("loop/attached", "loop/lua_line_hook", 0);
     ratio("round_trip/link/real_time", "round_trip/socketpair/real_time", 1.5);
     benchmark::Shutdown();
     return 0;

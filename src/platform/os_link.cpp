@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -60,22 +61,35 @@ bool write_frame(os_link link, const os_link_frame& frame) {
 }
 
 // Waits up to wait_ms for a packet and reads it. None when nothing came; a hang-up or a read error
-// breaks the link. A packet that is not a frame is dropped (an empty frame list entry is not made).
+// breaks the link. A packet that is not a frame is dropped.
 enum class read_result { frame, nothing, broken };
+// The sockets whose reads block for at most a slice of the wait of a SEND (set once per socket).
+std::set<int> sliced_links;
+constexpr uint32_t slice_ms = 100;
+
 read_result read_frame(os_link link, uint32_t wait_ms, os_link_frame* out) {
     if (broken_links.count(link)) return read_result::broken;
-    pollfd p{link, POLLIN, 0};
-    int r;
-    do r = ::poll(&p, 1, int(wait_ms));
-    while (r < 0 && errno == EINTR);
-    if (r <= 0) return read_result::nothing;
-    if (p.revents & (POLLERR | POLLNVAL)) {
-        broken_links.insert(link);
-        return read_result::broken;
+    int flags = MSG_TRUNC;
+    if (wait_ms == slice_ms) {
+        // A SEND's wait: a read that blocks until the reply or the end of the slice.
+        if (!sliced_links.count(link)) {
+            timeval slice{0, slice_ms * 1000};
+            ::setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
+            sliced_links.insert(link);
+        }
+    } else {
+        flags |= MSG_DONTWAIT;
+        if (wait_ms > 0) {
+            pollfd p{link, POLLIN, 0};
+            int r;
+            do r = ::poll(&p, 1, int(wait_ms));
+            while (r < 0 && errno == EINTR);
+            if (r == 0) return read_result::nothing;
+        }
     }
     static uint8_t buffer[os_link_copydata_max + copydata_head + 1];
     ssize_t n;
-    do n = ::recv(link, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    do n = ::recv(link, buffer, sizeof buffer, flags);
     while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return read_result::nothing;
     if (n <= 0) {
@@ -181,6 +195,7 @@ void os_link_close(os_link link) {
     if (link < 0) return;
     if (link == window_link) os_link_attach_window(-1, 0);
     broken_links.erase(link);
+    sliced_links.erase(link);
     ::close(link);
 }
 
@@ -194,7 +209,7 @@ std::optional<int64_t> os_link_send(os_link link, uint32_t id, uint64_t wparam, 
         uint64_t now = now_ms();
         if (now >= deadline) break;
         os_link_frame f;
-        read_result r = read_frame(link, uint32_t(std::min<uint64_t>(deadline - now, 100)), &f);
+        read_result r = read_frame(link, slice_ms, &f);
         if (r == read_result::broken) return std::nullopt;
         if (r == read_result::nothing) continue;
         if (f.type == os_link_frame_type::reply) return f.lparam;

@@ -52,6 +52,8 @@ void os_link_unlisten(int listener, uint32_t number);
 // The runtime's end: connects to "debug-N" when it is a socket of this user's in the private folder
 // and the peer runs as this user. -1 otherwise.
 os_link os_link_connect(uint32_t number);
+// Every link (a socket pair's end too) is closed here, never with close itself: the layer keeps a
+// little state per socket.
 void os_link_close(os_link link);
 
 // What an end does with the peer's SEND (its result is the REPLY) and COPYDATA (result unused).

@@ -40,8 +40,10 @@ std::vector<breakpoint> breakpoints;
 // A quick test of a {key, line} pair against the list: one bit per hash of the pair, so a line
 // almost never needs the list itself.
 uint64_t pair_filter[4] = {};
-// The code range of the line before: the object's key without a search while the code stays in it.
+// The code range of the line before: the object's key without a search while the code stays in it,
+// and whether any breakpoint is in that object at all.
 const code_range* last_range = nullptr;
+bool last_range_has_breakpoints = false;
 int32_t continue_counter = 0;
 bool waiting_at_break = false;
 debugger_step_state step{false, false, false, 0, 0};
@@ -50,6 +52,7 @@ bool exit_step_registered = false;
 constexpr uint32_t pair_bit(uint32_t key, int32_t line) { return (key * 0x9E3779B1u + uint32_t(line) * 0x85EBCA6Bu) >> 24; }
 
 void filter_rebuild() {
+    last_range = nullptr;
     std::memset(pair_filter, 0, sizeof pair_filter);
     for (const breakpoint& b : breakpoints) {
         uint32_t bit = pair_bit(b.key, b.line);
@@ -66,7 +69,12 @@ bool filter_may_hold(uint32_t key, int32_t line) {
 const script_object* position_object() {
     if (!current_frame) return nullptr;
     uint32_t ip = current_frame->ip;
-    if (!last_range || ip - last_range->start >= last_range->size) last_range = code_locate(ip);
+    if (!last_range || ip - last_range->start >= last_range->size) {
+        last_range = code_locate(ip);
+        last_range_has_breakpoints = false;
+        if (last_range && last_range->object)
+            for (const breakpoint& b : breakpoints) last_range_has_breakpoints |= b.key == last_range->object->name_crc;
+    }
     return last_range ? last_range->object : nullptr;
 }
 
@@ -202,7 +210,8 @@ void debugger_line_break(int32_t line) {
     const script_object* object = nullptr;
     if (!stop && !breakpoints.empty()) {
         object = position_object();
-        stop = object && filter_may_hold(object->name_crc, line) && breakpoint_find(object->name_crc, line) >= 0;
+        stop = object && last_range_has_breakpoints && filter_may_hold(object->name_crc, line) &&
+               breakpoint_find(object->name_crc, line) >= 0;
     }
     if (!stop) return;
     if (!object) object = position_object();

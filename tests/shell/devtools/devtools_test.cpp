@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "core/files/crc.h"
 #include "core/vm/variables.h"
 #include "platform/os_files.h"
+#include "platform/os_clock.h"
 #include "shell/devtools/devtools.h"
+#include "shell/window/main_window_handler.h"
 #include "tests/core/script_machine_reset.h"
 #include "tests/support/temp_folder.h"
 
@@ -148,6 +151,47 @@ TEST_F(devtools_run, compiler_runs_only_beside_a_source_inside_the_game) {
     EXPECT_FALSE(compiler_command_for(game.file("plain/start.txt"))) << "no compiler beside it";
     EXPECT_FALSE(compiler_command_for(elsewhere.file("start.txt"))) << "outside the game";
     EXPECT_FALSE(compiler_command_for(game.file("scenario/none.txt")));
+}
+
+TEST_F(devtools_run, compile_wait_is_bounded_and_moves_the_clock_by_its_steps) {
+    temp_folder game;
+    game.write("scenario/start.txt", "x");
+    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexec sleep 30\n");
+    ::chmod(game.file("scenario/BrivelCompile.exe").c_str(), 0755);
+    scoped_current_folder here(game.path());
+    compile_time_limit_set(200);
+    uint32_t before = os_time_ms();
+    compiler_reply_flag = 0;
+    compile_and_wait(game.file("scenario/start.txt"));
+    EXPECT_EQ(os_time_ms() - before, 60u) << "one 10 ms step and the final 50 ms";
+    EXPECT_EQ(compiler_reply_flag, 1) << "a compiler that does not end has failed";
+
+    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexit 0\n");
+    compiler_reply_flag = 0;
+    compile_and_wait(game.file("scenario/start.txt"));
+    EXPECT_EQ(compiler_reply_flag, 1);
+}
+
+TEST_F(devtools_run, a_dropped_script_is_compiled_in_the_background) {
+    temp_folder game;
+    game.write("scenario/drop.txt", "x");
+    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexit 3\n");
+    ::chmod(game.file("scenario/BrivelCompile.exe").c_str(), 0755);
+    scoped_current_folder here(game.path());
+    compiler_reply_flag = 1;
+    compile_dropped(game.file("scenario/drop.txt"));
+    EXPECT_EQ(compiler_reply_flag, 0);
+    for (int i = 0; i < 500 && !compiler_reply_flag; ++i) {
+        devtools_poll();
+        if (!compiler_reply_flag) ::usleep(10000);
+    }
+    EXPECT_EQ(compiler_reply_flag, 1) << "the compiler's end is its reply";
+
+    // Packaged runs start nothing.
+    run_mode = 1;
+    compiler_reply_flag = 1;
+    compile_dropped(game.file("scenario/drop.txt"));
+    EXPECT_EQ(compiler_reply_flag, 1);
 }
 
 }  // namespace

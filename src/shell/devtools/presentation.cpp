@@ -90,10 +90,9 @@ void trace_append(const char* text) {
 
 void trace_copy() {
     if (run_mode != 0) return;
-    std::string copy = trace + "\r\n\r\n";
     trace += "\r\n\r\n";
     trace_keep();
-    clipboard_set_text(copy.c_str());
+    clipboard_set_text(trace.c_str());
 }
 
 const std::string& trace_text() { return trace; }

@@ -12,7 +12,10 @@
 #include "core/files/crc.h"
 #include "core/vm/variables.h"
 #include "platform/os_files.h"
+#include "core/config/registry.h"
+#include "core/diag/main_window.h"
 #include "platform/os_clock.h"
+#include "platform/os_menu.h"
 #include "shell/devtools/devtools.h"
 #include "shell/window/main_window_handler.h"
 #include "tests/core/script_machine_reset.h"
@@ -133,6 +136,30 @@ TEST_F(devtools_run, watch_list_text_shows_values_of_the_persistent_scopes) {
     EXPECT_EQ(watch_list_text(""), "");
 }
 
+TEST_F(devtools_run, watch_list_reaches_the_status_bar_at_most_every_10_ms) {
+    os_window window = os_window_create("game", {0, 0, 64, 64}, 0, main_window_proc);
+    main_window_set(window);
+    set_var("#count@GLOBAL", scope_save, type_int, 3);
+    reg_options.watch_list = "#count";
+    watch_list_update();
+    EXPECT_EQ(os_window_status_text(window), "3 ");
+    set_var("#count@GLOBAL", scope_save, type_int, 4);
+    os_sleep_ms(9);
+    watch_list_update();
+    EXPECT_EQ(os_window_status_text(window), "3 ") << "9 ms later";
+    os_sleep_ms(1);
+    watch_list_update();
+    EXPECT_EQ(os_window_status_text(window), "4 ");
+    run_mode = 1;
+    set_var("#count@GLOBAL", scope_save, type_int, 5);
+    os_sleep_ms(20);
+    watch_list_update();
+    EXPECT_EQ(os_window_status_text(window), "4 ") << "a packaged run shows nothing";
+    reg_options.watch_list.clear();
+    main_window_set(0);
+    os_window_destroy(window);
+}
+
 TEST_F(devtools_run, compiler_runs_only_beside_a_source_inside_the_game) {
     temp_folder game, elsewhere;
     game.write("scenario/start.txt", "x");
@@ -153,12 +180,23 @@ TEST_F(devtools_run, compiler_runs_only_beside_a_source_inside_the_game) {
     EXPECT_FALSE(compiler_command_for(game.file("scenario/none.txt")));
 }
 
-TEST_F(devtools_run, compile_wait_is_bounded_and_moves_the_clock_by_its_steps) {
+// A game whose compiler beside scenario/start.txt is the shell script given, made the current folder.
+struct game_with_compiler {
+    explicit game_with_compiler(const char* script) {
+        game.write("scenario/start.txt", "x");
+        compiler(script);
+    }
+    void compiler(const char* script) {
+        game.write("scenario/BrivelCompile.exe", script);
+        ::chmod(game.file("scenario/BrivelCompile.exe").c_str(), 0755);
+    }
     temp_folder game;
-    game.write("scenario/start.txt", "x");
-    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexec sleep 30\n");
-    ::chmod(game.file("scenario/BrivelCompile.exe").c_str(), 0755);
-    scoped_current_folder here(game.path());
+    scoped_current_folder here{game.path()};
+};
+
+TEST_F(devtools_run, compile_wait_is_bounded_and_moves_the_clock_by_its_steps) {
+    game_with_compiler g("#!/bin/sh\nexec sleep 30\n");
+    temp_folder& game = g.game;
     compile_time_limit_set(200);
     uint32_t before = os_time_ms();
     compiler_reply_flag = 0;
@@ -166,18 +204,16 @@ TEST_F(devtools_run, compile_wait_is_bounded_and_moves_the_clock_by_its_steps) {
     EXPECT_EQ(os_time_ms() - before, 60u) << "one 10 ms step and the final 50 ms";
     EXPECT_EQ(compiler_reply_flag, 1) << "a compiler that does not end has failed";
 
-    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexit 0\n");
+    g.compiler("#!/bin/sh\nexit 0\n");
     compiler_reply_flag = 0;
     compile_and_wait(game.file("scenario/start.txt"));
     EXPECT_EQ(compiler_reply_flag, 1);
 }
 
 TEST_F(devtools_run, a_dropped_script_is_compiled_in_the_background) {
-    temp_folder game;
+    game_with_compiler g("#!/bin/sh\nexit 3\n");
+    temp_folder& game = g.game;
     game.write("scenario/drop.txt", "x");
-    game.write("scenario/BrivelCompile.exe", "#!/bin/sh\nexit 3\n");
-    ::chmod(game.file("scenario/BrivelCompile.exe").c_str(), 0755);
-    scoped_current_folder here(game.path());
     compiler_reply_flag = 1;
     compile_dropped(game.file("scenario/drop.txt"));
     EXPECT_EQ(compiler_reply_flag, 0);

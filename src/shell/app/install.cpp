@@ -25,7 +25,7 @@ void subsystems_install() {
     system_builtin_hooks.exit_store_settings = exit_store_settings;
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
-    // Save data and dialogs install here, in that order, as each is built.
+    // Save data, dialogs and the development aids install here, in that order, as each is built.
     devtools_install();
     mahjong_install();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config/run_mode.h"
+#include "core/files/vfs.h"
 #include "core/files/crc.h"
 #include "core/vm/variables.h"
 #include "platform/os_files.h"
@@ -208,6 +209,18 @@ TEST_F(devtools_run, compile_wait_is_bounded_and_moves_the_clock_by_its_steps) {
     compiler_reply_flag = 0;
     compile_and_wait(game.file("scenario/start.txt"));
     EXPECT_EQ(compiler_reply_flag, 1);
+}
+
+TEST_F(devtools_run, only_a_development_run_compiles_a_missing_object) {
+    game_with_compiler g("#!/bin/sh\ntouch ran\n");
+    ASSERT_EQ(add_source_set("scenario", false), 0);
+    run_mode = 1;
+    LoadObject("start");
+    EXPECT_FALSE(os_is_file(g.game.file("scenario/ran"))) << "a packaged run never starts the compiler";
+    run_mode = 0;
+    LoadObject("start");
+    EXPECT_TRUE(os_is_file(g.game.file("scenario/ran")));
+    vfs_clear();
 }
 
 TEST_F(devtools_run, a_dropped_script_is_compiled_in_the_background) {

@@ -2,9 +2,12 @@
 
 #include "platform/os_backend.h"
 
+#include <string_view>
+
 uint32_t os_time_ms() { return os_backend_active()->time_ms(); }
 void os_sleep_ms(uint32_t ms) { os_backend_active()->sleep_ms(ms); }
 os_local_time os_now() { return os_backend_active()->now(); }
+bool os_clock_is_virtual() { return std::string_view(os_backend_active()->name) == "headless"; }
 
 namespace {
 

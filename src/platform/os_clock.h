@@ -10,6 +10,11 @@ uint32_t os_time_ms();
 // Sleeps for ms milliseconds (0 yields). Headless: advances the virtual clock at once and returns.
 void os_sleep_ms(uint32_t ms);
 
+// Whether the clock is the headless backend's virtual one, which only moves when the program sleeps.
+// A wait for something outside the program (another process, a socket) then waits in real time
+// without moving it, so runs stay the same.
+bool os_clock_is_virtual();
+
 struct os_local_time {
     int year, month, day;  // month 1-12, day 1-31
     int hour, minute, second, millisecond;

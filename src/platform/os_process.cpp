@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <time.h>
 
 #include "platform/os_backend.h"
 #include "platform/os_files.h"
@@ -42,7 +43,10 @@ void on_exit_signal(int sig) {
 
 std::atomic<bool> os_exit_signal_pending{false};
 
-uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+namespace {
+std::map<uint32_t, bool> group_leaders;
+
+uint32_t spawn(const std::vector<std::string>& argv, const std::string& cwd, bool own_group) {
     if (argv.empty() || argv[0].empty()) return 0;
     std::vector<std::string> args;
     for (const std::string& a : argv) args.push_back(sjis_to_utf8(a));
@@ -54,14 +58,54 @@ uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd) 
     posix_spawn_file_actions_init(&actions);
     std::string host_cwd = cwd.empty() ? std::string() : os_host_path(cwd);
     if (!host_cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, host_cwd.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (own_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid;
-    int rc = posix_spawnp(&pid, ptrs[0], &actions, nullptr, ptrs.data(), environ);
+    int rc = posix_spawnp(&pid, ptrs[0], &actions, &attr, ptrs.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return 0;
     std::lock_guard guard(child_lock);
     uint32_t id = next_child++;
     children[id] = pid;
+    if (own_group) group_leaders[id] = true;
     return id;
+}
+}  // namespace
+
+uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd) { return spawn(argv, cwd, false); }
+uint32_t os_spawn_in_group(const std::vector<std::string>& argv, const std::string& cwd) {
+    return spawn(argv, cwd, true);
+}
+
+std::optional<int> os_child_wait(uint32_t child, uint32_t timeout_ms) {
+    for (uint32_t waited = 0;; ++waited) {
+        std::optional<int> code = os_child_poll(child);
+        if (code || waited >= timeout_ms) return code;
+        timespec one_ms{0, 1000000};
+        ::nanosleep(&one_ms, nullptr);
+    }
+}
+
+void os_child_kill(uint32_t child) {
+    pid_t pid;
+    bool leader;
+    {
+        std::lock_guard guard(child_lock);
+        auto it = children.find(child);
+        if (it == children.end()) return;
+        pid = it->second;
+        leader = group_leaders.erase(child) != 0;
+        children.erase(it);
+    }
+    ::kill(leader ? -pid : pid, SIGKILL);
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::optional<int> os_child_poll(uint32_t child) {
@@ -72,6 +116,7 @@ std::optional<int> os_child_poll(uint32_t child) {
     pid_t r = ::waitpid(it->second, &status, WNOHANG);
     if (r == 0) return std::nullopt;
     children.erase(it);
+    group_leaders.erase(child);
     if (r < 0) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return -1;
@@ -102,17 +147,29 @@ bool os_open_document(const std::string& path) {
     return open_with_desktop(utf8_to_sjis(host));
 }
 
+std::string os_brivel_variable(const char* name) {
+    if (!name || std::strncmp(name, "BRIVEL_", 7) != 0) return {};
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
 void os_single_instance_folder_set(const std::string& host_folder) { instance_folder = host_folder; }
 
-os_instance os_single_instance(const std::string& name) {
+std::string os_private_folder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string dir = (runtime && *runtime == '/') ? std::string(runtime) : "/tmp/brivel-" + std::to_string(::getuid());
     dir += runtime && *runtime == '/' ? "/brivel" : "";
     if (!instance_folder.empty()) dir = instance_folder;
     ::mkdir(dir.c_str(), 0700);
     struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return os_instance::unavailable;
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
     ::chmod(dir.c_str(), 0700);
+    return dir;
+}
+
+os_instance os_single_instance(const std::string& name) {
+    std::string dir = os_private_folder();
+    if (dir.empty()) return os_instance::unavailable;
     // The name is a window title: any text. Its bytes become hex, so it names one file in the folder.
     std::string file = dir + "/instance-";
     static const char hex[] = "0123456789abcdef";

@@ -12,10 +12,23 @@ uint32_t os_spawn(const std::vector<std::string>& argv, const std::string& cwd);
 // None while the child runs; its exit code once it has ended (then the id is forgotten).
 std::optional<int> os_child_poll(uint32_t child);
 
+// The same, the child leading a process group of its own, so that os_child_kill ends whatever it
+// started too.
+uint32_t os_spawn_in_group(const std::vector<std::string>& argv, const std::string& cwd);
+// Waits up to timeout_ms of real time for the child to end: its exit code, or none while it runs.
+std::optional<int> os_child_wait(uint32_t child, uint32_t timeout_ms);
+// Kills the child (and its process group when it leads one) and reaps it; the id is forgotten.
+void os_child_kill(uint32_t child);
+
 // Hands an http or https link, or an existing local document, to the desktop's opener
 // (xdg-open, started with an argument vector). False when the text is neither, or nothing opens it.
 bool os_open_url(const std::string& url);
 bool os_open_document(const std::string& path);
+
+// This user's private folder for the runtime's own files (the single-instance locks, the debugger
+// link's socket): a 0700 folder under $XDG_RUNTIME_DIR (else /tmp/brivel-UID), made when missing and
+// checked with lstat to be a folder of this user's, not a link. Empty when there is no such folder.
+std::string os_private_folder();
 
 // Takes the lock of this program's single instance, named by a text (Shift-JIS): a lock file in a
 // 0700 folder of this user's under $XDG_RUNTIME_DIR (else /tmp/brivel-UID). The lock is held until the
@@ -26,6 +39,10 @@ os_instance os_single_instance(const std::string& name);
 // Puts the lock files in this folder (a host path that exists) instead; empty goes back to the
 // runtime folder. For tests, whose processes must not meet each other's locks.
 void os_single_instance_folder_set(const std::string& host_folder);
+
+// The value of one of the program's own environment variables (a name beginning with "BRIVEL_");
+// empty when unset or for any other name.
+std::string os_brivel_variable(const char* name);
 
 // Registers a clean-up step run by os_exit, last registered first.
 void os_at_exit(void (*fn)());

@@ -1,5 +1,6 @@
 // The windows table, the message queue and the timers: common to both backends.
 #include "platform/os_window.h"
+#include "platform/os_link.h"
 
 #include <algorithm>
 #include <deque>
@@ -166,6 +167,8 @@ void os_post_quit(int code) { os_post_message(0, OS_MSG_QUIT, uintptr_t(intptr_t
 bool os_peek_message(os_message* out) {
     os_dialogs_serve_pending();
     if (backend->collect_events) backend->collect_events();
+    // The debugger's messages are answered as they come, as sent messages are.
+    os_link_pump(0);
     // An exit signal closes the main window, as its close box does.
     if (os_exit_request_take()) {
         if (windows.empty())

@@ -7,6 +7,7 @@
 #include "core/builtins/system_builtins.h"
 #include "core/diag/message_box.h"
 #include "shell/app/shutdown.h"
+#include "shell/devtools/devtools_install.h"
 #include "shell/input/input_install.h"
 #include "shell/window/window_install.h"
 
@@ -25,5 +26,6 @@ void subsystems_install() {
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
     // Save data, dialogs and the development aids install here, in that order, as each is built.
+    devtools_install();
     mahjong_install();
 }

@@ -151,18 +151,6 @@ constexpr waiting_member waiting[] = {
     {"window_hooks.extrasetup_dialog", "dialogs"},
     {"window_hooks.screen_capture", "dialogs"},
 
-    {"main_loop_hooks.watch_list_update", "devtools"},
-    {"main_loop_hooks.load_object", "devtools"},
-    {"startup_hooks.debugger_link_open", "devtools"},
-    {"line_hooks.debugger_line", "devtools"},
-    {"text_escape_hooks.title_update", "devtools"},
-    {"text_escape_hooks.trace_append", "devtools"},
-    {"text_escape_hooks.trace_restart", "devtools"},
-    {"report_error_services.editor_open_at_line", "devtools"},
-    {"window_hooks.title_show_position", "devtools"},
-    {"window_hooks.trace_copy", "devtools"},
-    {"window_hooks.editor_open_at_title_line", "devtools"},
-    {"window_hooks.compile_dropped", "devtools"},
 };
 
 std::vector<std::string>& steps_taken() {

@@ -74,12 +74,11 @@ void sound_stream_fill_silence(const sound_stream* stream, uint8_t* buffer, uint
     std::memset(buffer, silence_byte(stream), size);
 }
 
-// A file the data sources do not hold is a start failure here: the streaming thread never waits on a
-// Retry box.
+// A file the data sources do not hold is a start failure here, the loop file too: the streaming
+// thread never waits on a Retry box.
 int sound_stream_start(sound_stream* stream) {
-    if (!vfs_exists(stream->name)) return 1;
     if (stream->loop_name[0] && !vfs_exists(stream->loop_name)) return 1;
-    int result = sound_stream_open_wav(stream, stream->file, stream->located_path);
+    int result = sound_stream_open_wav(stream, stream->name, stream->located_path);
     if (result != 0) {
         result = sound_stream_open_ogg(stream);
         if (result != 0) return result;

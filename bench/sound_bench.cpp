@@ -17,9 +17,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "core/files/byte_writer.h"
 #include "core/files/vfs.h"
 #include "media/sound/sound_readers.h"
-#include "min_time_reporter.h"
+#include "library_ratios.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
 #include "tools/host_files.h"
@@ -60,14 +61,15 @@ void make_files() {
     adpcm_source.bits = 4;
     adpcm_source.extra_size = 32;
     const uint32_t per_block = adpcm_samples_per_block(channels, adpcm_block);
-    const int16_t table[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
-    uint8_t* e = adpcm_source.extra;
-    e[0] = uint8_t(per_block), e[1] = uint8_t(per_block >> 8), e[2] = 7, e[3] = 0;
-    for (int i = 0; i < 7; ++i)
-        for (int k = 0; k < 2; ++k) {
-            e[4 + 4 * i + 2 * k] = uint8_t(table[i][k]);
-            e[5 + 4 * i + 2 * k] = uint8_t(uint16_t(table[i][k]) >> 8);
-        }
+    std::vector<uint8_t> extra;
+    byte_writer w{extra};
+    w.u16(uint16_t(per_block));
+    w.u16(7);
+    for (const auto& pair : adpcm_standard_coefficients) {
+        w.i16(pair[0]);
+        w.i16(pair[1]);
+    }
+    std::copy(extra.begin(), extra.end(), adpcm_source.extra);
     os_set_current_folder(folder);
     add_source_set("data", false);
 }
@@ -141,38 +143,17 @@ void adpcm_libavcodec(benchmark::State& state) {
     avcodec_free_context(&ctx);
 }
 
-class ratio_reporter : public min_time_reporter {
-public:
-    // "work/ours" against "work/library".
-    void print_ratios() const {
-        std::printf("\n%-16s %12s %12s %8s\n", "ours / lib (ms)", "ours", "library", "ratio");
-        for (const auto& [name, time] : times()) {
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos || name.compare(slash + 1, 5, "ours/") != 0) continue;
-            auto peer = times().find(name.substr(0, slash) + "/library" + name.substr(slash + 5));
-            if (peer == times().end()) continue;
-            std::printf("%-16s %12.3f %12.3f %8.2f\n", name.substr(0, slash).c_str(), time, peer->second,
-                        time / peer->second);
-        }
-    }
-};
-
-void add_pair(const std::string& work, void (*ours_fn)(benchmark::State&), void (*peer_fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark((work + "/ours").c_str(), ours_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark((work + "/library").c_str(), peer_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     headless_install();
     make_files();
-    add_pair("ogg", ogg_ours, ogg_vorbisfile);
-    add_pair("adpcm", adpcm_ours, adpcm_libavcodec);
+    add_library_pair("ogg", ogg_ours, ogg_vorbisfile);
+    add_library_pair("adpcm", adpcm_ours, adpcm_libavcodec);
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    library_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
+    reporter.print_ratios(3);
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

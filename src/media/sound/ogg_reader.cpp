@@ -120,9 +120,25 @@ bool format_changes(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& c
     return channels != r->channels || rate != r->rate;
 }
 
+// Starts the part of that name (the first file or the loop file, by r->part) from its first sample,
+// or hands it to the WAV reader (handoff set) when it is not an Ogg file. False when it cannot be
+// read: the last pass is then over.
+bool start_part(ogg_reader* r, const char* name, handoff_kind other_kind) {
+    if (!sound_name_is_ogg(name)) {
+        r->handoff = other_kind;
+        return true;
+    }
+    char* located = r->part == 1 ? r->located_loop_path : r->located_path;
+    if (locate(r, name, located) && ogg_reader_init(r) == 0) return true;
+    r->finished = 1;
+    return false;
+}
+
 // The current part has ended: true when the decode ends here.
 bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& channels, uint32_t& rate) {
     const bool empty_pass = r->pass_frames == 0;
+    ogg_reader_clear(r);
+    r->pass_frames = 0;
     if ((r->queued_name[0] || r->queued_unreadable) && (r->part == 1 || !r->loop_name[0])) {
         r->part = 0;
         r->reached_loop = 1;
@@ -132,20 +148,8 @@ bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& chan
         std::memcpy(r->loop_name, r->queued_loop_name, sizeof r->loop_name);
         r->queued_name[0] = r->queued_loop_name[0] = '\0';
         r->queued_unreadable = 0;
-        ogg_reader_clear(r);
-        r->pass_frames = 0;
-        if (unreadable) {
-            r->finished = 1;
-            return true;
-        }
-        if (!sound_name_is_ogg(r->name)) {
-            r->handoff = handoff_replacement;
-            return true;
-        }
-        if (!locate(r, r->name, r->located_path) || ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
+        if (unreadable) r->finished = 1;
+        if (unreadable || !start_part(r, r->name, handoff_replacement) || r->handoff) return true;
         return format_changes(r, made, channels, rate);
     }
     r->reached_loop = 1;
@@ -155,25 +159,13 @@ bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& chan
         r->finished = 1;
         return true;
     }
-    ogg_reader_clear(r);
-    r->pass_frames = 0;
     if (r->part == 0 && r->loop_name[0]) {
         r->part = 1;
         r->reached_loop = 0;
-        if (!sound_name_is_ogg(r->loop_name)) {
-            r->handoff = handoff_loop;
-            return true;
-        }
-        if (!locate(r, r->loop_name, r->located_loop_path) || ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
-    } else {
-        r->consumed = 0;
-        if (ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
+        if (!start_part(r, r->loop_name, handoff_loop) || r->handoff) return true;
+    } else if (ogg_reader_init(r) != 0) {
+        r->finished = 1;
+        return true;
     }
     return format_changes(r, made, channels, rate);
 }

@@ -106,6 +106,10 @@ uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::s
         *covered = 2;
         return uint16_t(fused_op_set + i);
     }
+    if (int i = b ? index_in(fused_arith, b->code) : -1; is(*a, op::push) && i >= 0) {
+        *covered = 2;
+        return uint16_t(fused_push_op + i);
+    }
     return 0;
 }
 
@@ -114,6 +118,7 @@ uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::s
 uint16_t fused_head_opcode(uint16_t code) {
     if (code >= fused_op_set && code < fused_op_set + std::size(fused_arith))
         return uint16_t(fused_arith[code - fused_op_set]);
+    if (code >= fused_push_op && code < fused_push_op + std::size(fused_arith)) return uint16_t(op::push);
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
                  code == fused_local_step || code == fused_local_step + 1 || code == fused_concat_store ||

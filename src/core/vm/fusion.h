@@ -38,12 +38,14 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   local_step + k   load int local; push n; add (k 0) or sub (k 1); set_pop int local
 //   concat_store     load string local; load string local; adds; sets_pop string local
 //   load_ret         load int local; ret
+//   push_op + k      push n; fused_arith[k]
 constexpr uint16_t fused_cmp_jump = 0xFE00;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
 constexpr uint16_t fused_local_step = 0xFE30;
 constexpr uint16_t fused_concat_store = 0xFE38;
 constexpr uint16_t fused_load_ret = 0xFE39;
+constexpr uint16_t fused_push_op = 0xFE40;
 
 // The flag words the fused sequences take: a plain int or string local.
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);

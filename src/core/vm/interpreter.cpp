@@ -841,7 +841,11 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
     X(fz_set_mul, fused_op_set + 2) X(fz_set_div, fused_op_set + 3) X(fz_set_mod, fused_op_set + 4) \
     X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
     X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
-    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret)
+    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
+    X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
+    X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
+    X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
+    X(fz_push_shr, fused_push_op + 9)
 
 constexpr uint16_t fused_codes[] = {
 #define VM_AS_FUSED_CODE(name, code) uint16_t(code),
@@ -1130,6 +1134,17 @@ void interpret() {
         p += 26; \
         VM_NEXT; \
     }
+// push n; operator (8 bytes): the operator applied to the top in place, as the two would leave it
+// when the top is a number and the push would not grow the stack.
+#define FUSED_PUSH_OP(kind) \
+    { \
+        FUSED_SITE(); \
+        if (top - floor < 1 || slot_type(top[-1]) > type_float || top + 1 >= limit) goto vm_push; \
+        FUSED_STEPS(2, vm_push); \
+        slot_set_bits(top[-1], uint32_t(int_arith(kind, slot_int(top[-1]), int32_t(load_u32le(at + 2))))); \
+        p += 6; \
+        VM_NEXT; \
+    }
 #ifdef BRIVEL_VM_STEP_LIMIT
 #define CALL_STEP_PAID() (vm_step_budget >= 1)
 #define CALL_STEP_PAY() (--vm_step_budget)
@@ -1248,22 +1263,32 @@ VM_CASE(plus):
 VM_CASE(plusf):
     VM_NEXT;
 
-VM_CASE(set_pop):
-    // The common case at once: an int stored into an int local.
+VM_CASE(set_pop): {
+    // The common cases at once: an int stored into an int local, or into a system or save variable
+    // its hint finds.
     OPERANDS(8);
-    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
-        value_slot* v = locals + int16_t(load_u16le(p + 6));
-        if (v < lfloor || v >= top - 1) goto fault;
-        if (slot_type(*v) <= type_float) {
+    uint16_t flags = uint16_t(load_u16le(p));
+    if ((flags & ~0x00E0u) == var_flags(0, 0, 0, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
+        uint32_t scope = var_scope(flags);
+        value_slot* v = nullptr;
+        if (scope == scope_local) {
+            v = locals + int16_t(load_u16le(p + 6));
+            if (v < lfloor || v >= top - 1) goto fault;
+        } else if (scope <= scope_save) {
+            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
+                           int16_t(load_u16le(p + 6)));
+        }
+        if (v && slot_type(*v) <= type_float) {
             slot_set_name_hash(*v, load_u32le(p + 2));
             slot_set_type(*v, type_int);
-            slot_set_scope(*v, scope_local);
+            slot_set_scope(*v, scope);
             slot_set_bits(*v, slot_bits(top[-1]));
             --top;
             p += 8;
             VM_NEXT;
         }
     }
+}
 VM_CASE(set):
 VM_CASE(setf):
 VM_CASE(setf_pop): {
@@ -1902,6 +1927,17 @@ VM_CASE(fz_load_ret): {
     goto vm_ret;
 }
 
+VM_CASE(fz_push_add): FUSED_PUSH_OP(arith::add)
+VM_CASE(fz_push_sub): FUSED_PUSH_OP(arith::sub)
+VM_CASE(fz_push_mul): FUSED_PUSH_OP(arith::mul)
+VM_CASE(fz_push_div): FUSED_PUSH_OP(arith::div)
+VM_CASE(fz_push_mod): FUSED_PUSH_OP(arith::mod)
+VM_CASE(fz_push_and): FUSED_PUSH_OP(arith::band)
+VM_CASE(fz_push_or): FUSED_PUSH_OP(arith::bor)
+VM_CASE(fz_push_xor): FUSED_PUSH_OP(arith::bxor)
+VM_CASE(fz_push_shl): FUSED_PUSH_OP(arith::shl)
+VM_CASE(fz_push_shr): FUSED_PUSH_OP(arith::shr)
+
 vm_unknown:
     if (end - at < 2) goto fault;
     SAVE();
@@ -1949,6 +1985,7 @@ fault_saved:
 #undef FUSED_LOCAL_IMM
 #undef FUSED_OP_SET
 #undef FUSED_LOCAL_STEP
+#undef FUSED_PUSH_OP
 #undef set_type_int
 #undef set_value_only
 }

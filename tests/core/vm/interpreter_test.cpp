@@ -210,6 +210,13 @@ const op_case variable_cases[] = {
     {"a local string", "locals string\n pushs \"x\"\n sets_pop local 0\n load string local 0", S("x")},
     {"the thread scope", "push 4\n set_pop thread t\n load int thread t", I(4)},
     {"the system scope", "push 4\n set_pop system g\n load int system g", I(4)},
+    // The second turn of each loop finds the variable by the hint the first one left.
+    {"an int stored again over a float save variable",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushf 2.5\n setf_pop save x\n load int local 0\n set_pop save x\n"
+     " load int local 0 --x\n jt loop\n load int save x", I(1), "x", I(1)},
+    {"an int stored again over a string system variable",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushs \"ab\"\n sets_pop system g\n load int local 0\n"
+     " set_pop system g\n load int local 0 --x\n jt loop\n load int system g", I(1)},
 
     {"element assign and load", "push 5\n push 3\n setelem_pop int[1] save arr\n push 3\n loadelem int[1] save arr", I(5)},
     {"index -1 is the last element", "push 7\n push -1\n setelem_pop save arr\n push 9\n loadelem int[1] save arr", I(7)},
@@ -289,6 +296,10 @@ const op_case fused_cases[] = {
      "locals string\n push 1\n push 2\n add\n set_pop int local 0\n load int local 0", I(3)},
     {"a float local goes the plain way", "locals float\n pushf 2.5\n setf_pop local 0\n load float local 0\n push 1\n add",
      F(std::bit_cast<float>(0x40200001u))},
+    {"immediates applied to the top", "push 100\n push 3\n add\n push 5\n sub\n push 2\n mul\n push 0\n div\n push 7\n"
+                                      " mod\n push 12\n or\n push 10\n and\n push 3\n xor\n push 33\n shl\n push 1\n shr", I(11)},
+    {"an immediate added to a float's bits keeps its type", "pushf 1.5\n push 2\n add", F(std::bit_cast<float>(0x3FC00002u))},
+    {"an immediate on a string goes the plain way", "pushs \"ab\"\n push 2\n add", I(2)},
     {"a jump into a fused sequence runs its rest", "locals int\n push 9\n jmp mid\n load int local 0\n mid: push 1\n add\n"
                                                    " set_pop int local 0\n load int local 0", I(10)},
     {"two string locals joined into a third",
@@ -372,6 +383,9 @@ TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
     install_view v = install("locals int\n loop: load int local 0\n push 5\n lt\n jf done\n load int local 0\n push 1\n add\n"
                              " set_pop int local 0\n jmp loop\n done: load int local 0");
     EXPECT_EQ(v.fused, 3u);  // the compare and jump, the step, the load and return
+    EXPECT_TRUE(v.original_intact);
+    v = install("push 6\n push 7\n mul\n push 5\n mod");
+    EXPECT_EQ(v.fused, 2u);  // each immediate with its operator
     EXPECT_TRUE(v.original_intact);
     vm_code_fusion = false;
     v = install("locals int\n load int local 0");
@@ -886,6 +900,7 @@ const fault_case fault_cases[] = {
     {"a fused load of a local beyond the frame", "bad: load int local 3\n push 1\n add\n set_pop int local 0"},
     {"a fused store beyond the frame", "push 1\n push 2\n add\n bad: set_pop int local 3"},
     {"a fused operator without operands", "bad: add\n set_pop int local 0"},
+    {"a fused immediate with nothing below it", "push 1\n bad: add"},
     {"a fused concatenation past the longest string",
      "locals int string\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets_pop local 1\n"
      "loop: load string local 1\n load string local 1\n bad: adds\n sets_pop local 1\n load int local 0 --x\n jt loop"},

@@ -140,9 +140,18 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
-        range.fused_map[(*list)[k].offset] = 1;
+        range.fused_map[(*list)[k].offset] = fused_map_site;
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
+    }
+    // Entries that open with an argument check: decoding found its type bytes inside the code (and an
+    // argument check is never fused), so only their values are left to check.
+    for (uint32_t e : entries) {
+        if (e >= range.size || load_u16le(code + e) != uint16_t(op::args)) continue;
+        const uint32_t n = load_u16le(code + e + 2);
+        const uint8_t* types = code + e + 4;
+        if (std::all_of(types, types + n, [](uint8_t t) { return t <= type_string_array; }))
+            range.fused_map[e] = fused_map_checked_entry;
     }
 }
 

@@ -51,12 +51,19 @@ constexpr uint16_t fused_push_op = 0xFE40;
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);
 constexpr uint16_t fused_string_local = var_flags(0, 0, scope_local, type_string, 0);
 
+// What code_range::fused_map holds for a code byte: a fused code written there, or a function entry
+// whose argument check installing found well formed (its type bytes valid and inside the code), so
+// that a call into it compares only the argument count and types.
+constexpr uint8_t fused_map_site = 1;
+constexpr uint8_t fused_map_checked_entry = 2;
+
 // The opcode a fused code stands in for (its sequence's first instruction); the code itself for any
 // other.
 uint16_t fused_head_opcode(uint16_t code);
 
-// Rewrites the range's code as above (when vm_code_fusion is on) and records where. entries are the
-// function entries and the entry offset, as offsets into the code.
+// Rewrites the range's code as above (when vm_code_fusion is on) and records where, with the function
+// entries whose argument check is well formed. entries are the function entries and the entry
+// offset, as offsets into the code.
 void code_fuse(code_range& range, std::span<const uint32_t> entries);
 
 // The 16-bit word at offset as it was loaded (the code unchanged by fusion); offset + 2 <= size.

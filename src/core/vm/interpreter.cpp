@@ -1068,7 +1068,7 @@ void interpret() {
 #endif
 // A fused code where installing wrote none (a word of the file's own) is no opcode.
 #define FUSED_SITE() \
-    if (!fused_map[at - code]) goto vm_unknown
+    if (fused_map[at - code] != fused_map_site) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \
@@ -1666,8 +1666,20 @@ VM_CASE(call_pop): {
         floor = lfloor = th->stack.slots + fr[-1].sp;
         locals = th->stack.slots + fr->base;
         // A function that opens with its argument check: done here when the arguments pass it (the
-        // fuzz build's budget pays for it as the step it was).
-        if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
+        // fuzz build's budget pays for it as the step it was). Where installing found the check well
+        // formed, only the argument count and types are left to compare.
+        if (fused_map[p - code] == fused_map_checked_entry && CALL_STEP_PAID()) {
+            uint32_t n = load_u16le(p + 2);
+            const uint8_t* types = p + 4;
+            if (uint32_t(argc) >= n) {
+                uint32_t k = 0;
+                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k]) ++k;
+                if (k == n) {
+                    p += 4 + n;
+                    CALL_STEP_PAY();
+                }
+            }
+        } else if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
             uint32_t n = load_u16le(p + 2);
             const uint8_t* types = p + 4;
             if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n) {

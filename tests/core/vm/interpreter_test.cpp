@@ -540,6 +540,49 @@ TEST_F(interpreter_test, AnArgumentOfAnotherTypeIsReportedWithItsPosition) {
     EXPECT_EQ(headless_boxes().size(), 1u);
 }
 
+// A call site taken again finds its function in its cache and makes the argument check itself where
+// the arguments pass it: every turn reports as the check's own would, fused or plain.
+struct call_case {
+    const char* name;
+    const char* params;     // the callee's argument check
+    const char* arguments;  // pushed before the call, the last first
+    int argc;
+    const char* report;     // shown at each of the two calls, or null
+};
+
+const call_case call_cases[] = {
+    {"matching arguments", "int string", "pushs \"a\"\n push 1", 2, nullptr},
+    {"more arguments than parameters", "int", "push 2\n push 1", 2, nullptr},
+    {"too few arguments", "int string", "push 1", 1, "関数のパラメータが不足しています。"},
+    {"an argument of another type", "int string", "push 2\n push 1", 2, "関数のパラメータが(2個中、2番目)間違っています。"},
+};
+
+class call_cases_test : public fusion_cases_test<call_case> {};
+
+TEST_P(call_cases_test, ASecondCallChecksAsTheFirst) {
+    const call_case& c = std::get<0>(GetParam());
+    answer_retry(2);
+    std::string source = std::string(".entry start\n.function $f@T\n args ") + c.params +
+                         "\n push 7\n ret\nstart:\n locals int\n push 2\n set_pop int local 0\nloop:\n " + c.arguments +
+                         "\n call_pop $f@T " + std::to_string(c.argc) + "\n load int local 0 --x\n jt loop\n push 5\n ret\n";
+    ASSERT_NE(start(source), nullptr);
+    EXPECT_EQ(run(), stop_yield);
+    expect_value(top(), I(5));
+    ASSERT_EQ(headless_boxes().size(), c.report ? 2u : 0u);
+    if (c.report) {
+        EXPECT_TRUE(boxed(c.report));
+    }
+}
+
+std::string call_case_name(const testing::TestParamInfo<std::tuple<call_case, bool>>& info) {
+    std::string n;
+    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n + (std::get<1>(info.param) ? "_fused" : "_plain");
+}
+
+INSTANTIATE_TEST_SUITE_P(calls, call_cases_test, testing::Combine(testing::ValuesIn(call_cases), testing::Bool()),
+                         call_case_name);
+
 TEST_F(interpreter_test, ACallResolvesItsFunctionOnceAndKeepsTheAddressInTheCode) {
     script_object* o = start(R"(
         .entry start

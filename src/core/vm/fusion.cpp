@@ -74,13 +74,22 @@ bool string_local(const uint8_t* code, const instruction& i, op opcode) {
     return is(i, opcode) && flags_of(code, i) == fused_string_local;
 }
 
+// Whether the jump at i lands inside the code (size bytes).
+bool lands_inside(const uint8_t* code, uint32_t size, const instruction& i) {
+    int64_t target = int64_t(i.offset) + 6 + int32_t(load_u32le(code + i.offset + 2));
+    return target >= 0 && target < int64_t(size);
+}
+
 // The fused code of the sequence starting at list[k], and how many instructions it covers; 0 for none.
-uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::size_t k, std::size_t* covered) {
+// A compare and jump is fused only where the jump lands inside the code, so its case need not check.
+uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction>& list, std::size_t k,
+               std::size_t* covered) {
     auto at = [&](std::size_t d) -> const instruction* { return k + d < list.size() ? &list[k + d] : nullptr; };
     const instruction* a = at(0);
     const instruction *b = at(1), *c = at(2), *d = at(3);
     if (int_local(code, *a, op::load) && b && is(*b, op::push) && c) {
-        if (int i = index_in(fused_compares, c->code); i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf))) {
+        if (int i = index_in(fused_compares, c->code);
+            i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf)) && lands_inside(code, size, *d)) {
             *covered = 4;
             return uint16_t(fused_cmp_jump + i);
         }
@@ -135,7 +144,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     uint8_t* code = range.bytes.data();
     for (std::size_t k = 0; k < list->size(); ++k) {
         std::size_t covered = 1;
-        uint16_t fused = match(code, *list, k, &covered);
+        uint16_t fused = match(code, range.size, *list, k, &covered);
         if (!fused) continue;
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);

@@ -1084,13 +1084,13 @@ void interpret() {
     slot_set_type(*w, type_int); \
     slot_set_scope(*w, scope_local); \
     slot_set_bits(*w, bits)
-// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18).
+// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18), whose jump
+// installing found to land inside the code.
 #define FUSED_CMP_JUMP(expr) \
     { \
         FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
-        if (uint64_t(target_offset) >= uint64_t(end - code)) goto vm_load; \
         FUSED_STEPS(4, vm_load); \
         int32_t a = slot_int(*v), b = int32_t(load_u32le(at + 12)); \
         bool when = load_u16le(at + 18) == uint16_t(op::jt); \

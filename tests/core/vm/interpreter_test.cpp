@@ -387,6 +387,8 @@ TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
     v = install("push 6\n push 7\n mul\n push 5\n mod");
     EXPECT_EQ(v.fused, 2u);  // each immediate with its operator
     EXPECT_TRUE(v.original_intact);
+    // A jump that leaves the code stays a plain one, which faults where it is taken.
+    EXPECT_EQ(install("locals int\n load int local 0\n push 1\n lt\n jf +500").fused, 0u);
     vm_code_fusion = false;
     v = install("locals int\n load int local 0");
     vm_code_fusion = true;

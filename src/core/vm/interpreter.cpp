@@ -1270,16 +1270,10 @@ VM_CASE(set_pop): {
     uint16_t flags = uint16_t(load_u16le(p));
     if ((flags & ~0x00E0u) == var_flags(0, 0, 0, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
         uint32_t scope = var_scope(flags);
-        value_slot* v = nullptr;
-        if (scope == scope_local) {
-            v = locals + int16_t(load_u16le(p + 6));
-            if (v < lfloor || v >= top - 1) goto fault;
-        } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
-                           int16_t(load_u16le(p + 6)));
-        }
+        uint8_t* hint_at = p + 6;
+        FAST_VAR(top - 1)
         if (v && slot_type(*v) <= type_float) {
-            slot_set_name_hash(*v, load_u32le(p + 2));
+            slot_set_name_hash(*v, HASH());
             slot_set_type(*v, type_int);
             slot_set_scope(*v, scope);
             slot_set_bits(*v, slot_bits(top[-1]));
@@ -1376,14 +1370,8 @@ VM_CASE(setelem_pop):
     if ((load_u16le(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
         (slot_type(top[-1]) | slot_type(top[-2])) == type_int) {
         uint32_t scope = var_scope(uint16_t(load_u16le(p)));
-        value_slot* v = nullptr;
-        if (scope == scope_local) {
-            v = locals + int16_t(load_u16le(p + 6));
-            if (v < lfloor || v >= top - 2) goto fault;
-        } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
-                           int16_t(load_u16le(p + 6)));
-        }
+        uint8_t* hint_at = p + 6;
+        FAST_VAR(top - 2)
         array_object* a = v && slot_type(*v) == type_int_array ? array_find(slot_handle(*v), type_int_array) : nullptr;
         if (a && a->dim_outer != 0 && a->dim_middle != 0 && a->dim_inner != 0) {
             array_elements(a)[wrap_index(slot_int(top[-1]), a->dim_inner)] = slot_bits(top[-2]);

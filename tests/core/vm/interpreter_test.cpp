@@ -576,14 +576,16 @@ TEST_P(call_cases_test, ASecondCallChecksAsTheFirst) {
     }
 }
 
-std::string call_case_name(const testing::TestParamInfo<std::tuple<call_case, bool>>& info) {
+// A case's name in letters, digits and "_", and whether it ran fused.
+template <class table_case>
+std::string fused_case_name(const testing::TestParamInfo<std::tuple<table_case, bool>>& info) {
     std::string n;
     for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
     return n + (std::get<1>(info.param) ? "_fused" : "_plain");
 }
 
 INSTANTIATE_TEST_SUITE_P(calls, call_cases_test, testing::Combine(testing::ValuesIn(call_cases), testing::Bool()),
-                         call_case_name);
+                         fused_case_name<call_case>);
 
 TEST_F(interpreter_test, ACallResolvesItsFunctionOnceAndKeepsTheAddressInTheCode) {
     script_object* o = start(R"(
@@ -972,14 +974,8 @@ TEST_P(fault_cases_test, ReportsAndAbandonsTheFunction) {
     EXPECT_EQ(main->state, thread_end_requested);
 }
 
-std::string fault_name(const testing::TestParamInfo<std::tuple<fault_case, bool>>& info) {
-    std::string n;
-    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
-    return n + (std::get<1>(info.param) ? "_fused" : "_plain");
-}
-
 INSTANTIATE_TEST_SUITE_P(faults, fault_cases_test, testing::Combine(testing::ValuesIn(fault_cases), testing::Bool()),
-                         fault_name);
+                         fused_case_name<fault_case>);
 
 TEST_F(interpreter_test, CodeThatRunsOffItsEndFaultsAtTheEnd) {
     answer_retry(1);

@@ -190,7 +190,7 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
     static constexpr const char* operators[] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor", "shl", "shr"};
     auto local = [&] { return std::to_string(int(in.byte() % 12) - 4); };
     auto number = [&] { return std::to_string(int32_t(int8_t(in.byte()))); };
-    switch (in.byte() % 7) {
+    switch (in.byte() % 8) {
     case 0:
         return {"load int local " + local(), "push " + number(), compares[in.byte() % 6],
                 std::string(in.byte() & 1 ? "jt " : "jf ") + target(in, limit)};
@@ -201,6 +201,10 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
                 "set_pop int local " + local()};
     case 4: return {"load string local " + local(), "load string local " + local(), "adds", "sets_pop local " + local()};
     case 5: return {"push " + number(), operators[in.byte() % 10]};
+    case 6: {
+        std::string load = "load int local " + local();
+        return {load, in.byte() & 1 ? "set_pop int local " + local() : "set_pop " + var_operand(in, false)};
+    }
     default: return {"load int local " + local(), "ret"};
     }
 }

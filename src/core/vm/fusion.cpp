@@ -111,6 +111,12 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
         *covered = 2;
         return fused_load_ret;
     }
+    if (int_local(code, *a, op::load) && b && is(*b, op::set_pop) &&
+        (flags_of(code, *b) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 0) && var_scope(flags_of(code, *b)) <= scope_local &&
+        var_scope(flags_of(code, *b)) != scope_thread) {
+        *covered = 2;
+        return fused_local_set;
+    }
     if (int i = index_in(fused_arith, a->code); i >= 0 && b && int_local(code, *b, op::set_pop)) {
         *covered = 2;
         return uint16_t(fused_op_set + i);
@@ -131,7 +137,7 @@ uint16_t fused_head_opcode(uint16_t code) {
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
                  code == fused_local_step || code == fused_local_step + 1 || code == fused_concat_store ||
-                 code == fused_load_ret;
+                 code == fused_load_ret || code == fused_local_set;
     return fused ? uint16_t(op::load) : code;
 }
 

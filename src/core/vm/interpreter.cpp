@@ -842,6 +842,7 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
     X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
     X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
     X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
+    X(fz_local_set, fused_local_set) \
     X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
     X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
     X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
@@ -1927,6 +1928,30 @@ VM_CASE(fz_load_ret): {
     goto vm_ret;
 }
 
+VM_CASE(fz_local_set): {
+    // load int local; set_pop int variable (18 bytes; the store's flag word at +12): the local's value
+    // stored at once where the store's fast path would take it. A store that would fault runs plain,
+    // so that it faults at its own address.
+    FUSED_SITE();
+    FUSED_INT_LOCAL(v, vm_load);
+    uint32_t scope = var_scope(uint16_t(load_u16le(at + 12)));
+    uint8_t* hint_at = const_cast<uint8_t*>(at) + 18;
+    value_slot* w = nullptr;
+    if (scope == scope_local) {
+        w = locals + int16_t(load_u16le(hint_at));
+        if (w < lfloor || w >= top) goto vm_load;
+    } else {
+        w = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(load_u16le(hint_at)));
+    }
+    if (!w || slot_type(*w) > type_float) goto vm_load;
+    FUSED_STEPS(2, vm_load);
+    slot_set_name_hash(*w, HASH());
+    slot_set_type(*w, type_int);
+    slot_set_scope(*w, scope);
+    slot_set_bits(*w, slot_bits(*v));
+    p += 18;
+    VM_NEXT;
+}
 VM_CASE(fz_push_add): FUSED_PUSH_OP(arith::add)
 VM_CASE(fz_push_sub): FUSED_PUSH_OP(arith::sub)
 VM_CASE(fz_push_mul): FUSED_PUSH_OP(arith::mul)

@@ -39,14 +39,15 @@ void expect_value(const value_slot& v, const wanted& want) {
     }
 }
 
-// A program fragment run as the whole bottom function; `want` is the value it leaves on top, and
-// `var`, when set, a save variable checked afterwards.
+// A program fragment run as the whole bottom function; `want` is the value it leaves on top, `var`,
+// when set, a save variable checked afterwards, and `report` the one report the run makes, if any.
 struct op_case {
     const char* name;
     const char* body;
     wanted want;
     const char* var = nullptr;
     wanted var_want = {};
+    const char* report = nullptr;
 };
 
 // Arrays every case may use: arr (10 ints, element k = k), farr (4 floats, 1.5), sarr (3 strings
@@ -238,7 +239,7 @@ const op_case variable_cases[] = {
     {"element string add-assign leaves the new string", "pushs \"cd\"\n push 0\n addsetelems string[1] save sarr", S("abcd")},
     {"element load steps", "push 1\n loadelem int[1] save arr x++\n push 1\n loadelem int[1] save arr\n mul", I(2)},
     {"a missing array is made 1 x 1 x 1", "push 5\n push 7\n setelem_pop int[1] save newarr\n push 0\n loadelem int[1] save newarr",
-     I(5)},
+     I(5), nullptr, {}, "Array : イニシャライズされていない配列を参照しました"},
 };
 
 const op_case control_cases[] = {
@@ -300,6 +301,13 @@ const op_case fused_cases[] = {
                                       " mod\n push 12\n or\n push 10\n and\n push 3\n xor\n push 33\n shl\n push 1\n shr", I(11)},
     {"an immediate added to a float's bits keeps its type", "pushf 1.5\n push 2\n add", F(std::bit_cast<float>(0x3FC00002u))},
     {"an immediate on a string goes the plain way", "pushs \"ab\"\n push 2\n add", I(2)},
+    {"a local stored into a local, a save and a system variable",
+     "locals int int\n push 3\n set_pop int local 0\n loop: load int local 0\n set_pop int local 1\n load int local 0\n"
+     " set_pop save x\n load int local 0\n set_pop system g\n load int local 0 --x\n jt loop\n load int local 1\n"
+     " load int save x\n add\n load int system g\n add", I(3), "x", I(1)},
+    {"a local stored over a string variable goes the plain way",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushs \"ab\"\n sets_pop save x\n load int local 0\n set_pop save x\n"
+     " load int local 0 --x\n jt loop\n load int save x", I(1), "x", I(1)},
     {"a jump into a fused sequence runs its rest", "locals int\n push 9\n jmp mid\n load int local 0\n mid: push 1\n add\n"
                                                    " set_pop int local 0\n load int local 0", I(10)},
     {"two string locals joined into a third",
@@ -309,7 +317,8 @@ const op_case fused_cases[] = {
      "locals string\n pushs \"ab\"\n sets_pop local 0\n load string local 0\n load string local 0\n adds\n sets_pop local 0\n"
      " load string local 0\n load string local 0\n adds\n sets_pop local 0\n load string local 0", S("abababab")},
     {"a number in a string local goes the plain way",
-     "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S("")},
+     "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S(""),
+     nullptr, {}, "発見した変数のタイプが違うエラー"},
     {"a local loaded and returned", "locals int\n push 4\n set_pop int local 0\n load int local 0", I(4)},
 };
 
@@ -331,13 +340,20 @@ class operator_cases_test : public fusion_cases_test<op_case> {};
 
 TEST_P(operator_cases_test, LeavesItsValue) {
     const op_case& c = std::get<0>(GetParam());
+    // A development run: every report shows a box, answered with Retry.
+    answer_retry(c.report ? 4 : 0);
+    run_mode = 0;
     run_fragment(c.body);
     expect_value(top(), c.want);
     if (c.var) {
         const value_slot* v = save_var_checked(c.var);
         if (v) expect_value(*v, c.var_want);
     }
-    EXPECT_TRUE(headless_boxes().empty());
+    if (c.report) {
+        EXPECT_TRUE(boxed(c.report));
+    } else {
+        EXPECT_TRUE(headless_boxes().empty()) << headless_boxes().front().text;
+    }
 }
 
 std::string case_name(const testing::TestParamInfo<std::tuple<op_case, bool>>& info) {
@@ -948,6 +964,7 @@ const fault_case fault_cases[] = {
     {"a fused store beyond the frame", "push 1\n push 2\n add\n bad: set_pop int local 3"},
     {"a fused operator without operands", "bad: add\n set_pop int local 0"},
     {"a fused immediate with nothing below it", "push 1\n bad: add"},
+    {"a fused store of a local beyond the frame", "locals int\n load int local 0\n bad: set_pop int local 1"},
     {"a fused concatenation past the longest string",
      "locals int string\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets_pop local 1\n"
      "loop: load string local 1\n load string local 1\n bad: adds\n sets_pop local 1\n load int local 0 --x\n jt loop"},

@@ -125,6 +125,10 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
         *covered = 2;
         return uint16_t(fused_push_op + i);
     }
+    if (is(*a, op::jmp) && lands_inside(code, size, *a)) {
+        *covered = 1;
+        return fused_jump;
+    }
     return 0;
 }
 
@@ -134,6 +138,7 @@ uint16_t fused_head_opcode(uint16_t code) {
     if (code >= fused_op_set && code < fused_op_set + std::size(fused_arith))
         return uint16_t(fused_arith[code - fused_op_set]);
     if (code >= fused_push_op && code < fused_push_op + std::size(fused_arith)) return uint16_t(op::push);
+    if (code == fused_jump) return uint16_t(op::jmp);
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
                  code == fused_local_step || code == fused_local_step + 1 || code == fused_concat_store ||

@@ -40,6 +40,7 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   load_ret         load int local; ret
 //   push_op + k      push n; fused_arith[k]
 //   local_set        load int local; set_pop int variable (a local, system or save one)
+//   jump             jmp, alone, whose target lies inside the code
 constexpr uint16_t fused_cmp_jump = 0xFE00;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
@@ -48,6 +49,7 @@ constexpr uint16_t fused_concat_store = 0xFE38;
 constexpr uint16_t fused_load_ret = 0xFE39;
 constexpr uint16_t fused_push_op = 0xFE40;
 constexpr uint16_t fused_local_set = 0xFE3A;
+constexpr uint16_t fused_jump = 0xFE3B;
 
 // The flag words the fused sequences take: a plain int or string local.
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);

@@ -842,7 +842,7 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
     X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
     X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
     X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
-    X(fz_local_set, fused_local_set) \
+    X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
     X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
     X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
     X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
@@ -1952,6 +1952,11 @@ VM_CASE(fz_local_set): {
     p += 18;
     VM_NEXT;
 }
+VM_CASE(fz_jump):
+    // jmp (6 bytes) whose target installing found inside the code.
+    FUSED_SITE();
+    JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
+    VM_NEXT;
 VM_CASE(fz_push_add): FUSED_PUSH_OP(arith::add)
 VM_CASE(fz_push_sub): FUSED_PUSH_OP(arith::sub)
 VM_CASE(fz_push_mul): FUSED_PUSH_OP(arith::mul)

@@ -398,13 +398,14 @@ protected:
 TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
     install_view v = install("locals int\n loop: load int local 0\n push 5\n lt\n jf done\n load int local 0\n push 1\n add\n"
                              " set_pop int local 0\n jmp loop\n done: load int local 0");
-    EXPECT_EQ(v.fused, 3u);  // the compare and jump, the step, the load and return
+    EXPECT_EQ(v.fused, 4u);  // the compare and jump, the step, the jump back, the load and return
     EXPECT_TRUE(v.original_intact);
     v = install("push 6\n push 7\n mul\n push 5\n mod");
     EXPECT_EQ(v.fused, 2u);  // each immediate with its operator
     EXPECT_TRUE(v.original_intact);
     // A jump that leaves the code stays a plain one, which faults where it is taken.
     EXPECT_EQ(install("locals int\n load int local 0\n push 1\n lt\n jf +500").fused, 0u);
+    EXPECT_EQ(install("jmp -500").fused, 0u);
     vm_code_fusion = false;
     v = install("locals int\n load int local 0");
     vm_code_fusion = true;

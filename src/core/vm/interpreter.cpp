@@ -1957,16 +1957,12 @@ VM_CASE(fz_jump):
     FUSED_SITE();
     JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
     VM_NEXT;
-VM_CASE(fz_push_add): FUSED_PUSH_OP(arith::add)
-VM_CASE(fz_push_sub): FUSED_PUSH_OP(arith::sub)
-VM_CASE(fz_push_mul): FUSED_PUSH_OP(arith::mul)
-VM_CASE(fz_push_div): FUSED_PUSH_OP(arith::div)
-VM_CASE(fz_push_mod): FUSED_PUSH_OP(arith::mod)
-VM_CASE(fz_push_and): FUSED_PUSH_OP(arith::band)
-VM_CASE(fz_push_or): FUSED_PUSH_OP(arith::bor)
-VM_CASE(fz_push_xor): FUSED_PUSH_OP(arith::bxor)
-VM_CASE(fz_push_shl): FUSED_PUSH_OP(arith::shl)
-VM_CASE(fz_push_shr): FUSED_PUSH_OP(arith::shr)
+// The cases of push_op, one per operator of fused_arith (name, then its arith kind).
+#define VM_PUSH_OP_CASE(name, kind) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
+VM_PUSH_OP_CASE(add, add) VM_PUSH_OP_CASE(sub, sub) VM_PUSH_OP_CASE(mul, mul) VM_PUSH_OP_CASE(div, div)
+VM_PUSH_OP_CASE(mod, mod) VM_PUSH_OP_CASE(and, band) VM_PUSH_OP_CASE(or, bor) VM_PUSH_OP_CASE(xor, bxor)
+VM_PUSH_OP_CASE(shl, shl) VM_PUSH_OP_CASE(shr, shr)
+#undef VM_PUSH_OP_CASE
 
 vm_unknown:
     if (end - at < 2) goto fault;

@@ -5,6 +5,7 @@
 // program prints, for each pair, how many times Lua's time the interpreter took, beside its target.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -271,12 +272,17 @@ bool results_agree() {
     return agree;
 }
 
-// Keeps each run's time per iteration beside the usual console output.
+// Keeps each benchmark's fastest time per iteration beside the usual console output. On a busy
+// machine run it as `--benchmark_repetitions=10 --benchmark_enable_random_interleaving=true`: the two
+// sides of a pair then take turns, and the ratio is that of their fastest repetitions.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            auto [it, fresh] = times.try_emplace(r.run_name.str(), r.GetAdjustedRealTime());
+            if (!fresh) it->second = std::min(it->second, r.GetAdjustedRealTime());
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

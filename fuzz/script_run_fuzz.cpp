@@ -190,7 +190,7 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
     static constexpr const char* operators[] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor", "shl", "shr"};
     auto local = [&] { return std::to_string(int(in.byte() % 12) - 4); };
     auto number = [&] { return std::to_string(int32_t(int8_t(in.byte()))); };
-    switch (in.byte() % 6) {
+    switch (in.byte() % 9) {
     case 0:
         return {"load int local " + local(), "push " + number(), compares[in.byte() % 6],
                 std::string(in.byte() & 1 ? "jt " : "jf ") + target(in, limit)};
@@ -200,6 +200,12 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
         return {"load int local " + local(), "push " + number(), in.byte() & 1 ? "sub" : "add",
                 "set_pop int local " + local()};
     case 4: return {"load string local " + local(), "load string local " + local(), "adds", "sets_pop local " + local()};
+    case 5: return {"push " + number(), operators[in.byte() % 10]};
+    case 6: {
+        std::string load = "load int local " + local();
+        return {load, in.byte() & 1 ? "set_pop int local " + local() : "set_pop " + var_operand(in, false)};
+    }
+    case 7: return {"jmp " + target(in, limit)};
     default: return {"load int local " + local(), "ret"};
     }
 }

@@ -6,6 +6,7 @@
 //
 // Header only, with no engine texts, so the fuzz targets and the tools use it as it stands.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,8 +92,22 @@ private:
     }
 };
 
-// Fixed-position reads for records already known to be long enough (p points at n valid bytes).
-inline uint16_t load_u16le(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+// Fixed-position reads for records already known to be long enough (p points at n valid bytes). On a
+// little-endian machine each is one unaligned load: the interpreter reads every operand through
+// these, and the compiler does not always merge the byte-wise form.
+inline uint16_t load_u16le(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t load_u32le(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

@@ -235,15 +235,26 @@ void scan_folder(scan_state& st, const std::string& folder, const std::string& k
 
 // Loads set N into a fresh record (no lock held: it touches only the disk and the record). Returns
 // the kind, or -1 when there is neither an archive nor a folder with a file.
+// Whether the base folder (with its trailing separator) is the current folder as it is spelt: a name
+// relative to the current folder then names what the base folder's name did.
+bool is_current_folder(const std::string& base) {
+    std::string_view folder = base;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);
+    return !folder.empty() && folder == os_current_folder();
+}
+
 int load_source_set(std::string_view name, const std::string& base, source_set& out) {
     std::string n(name);
     std::string arc_path;
     os_file arc;
+    // The base folder first, then the current folder, unless that is the base folder again (as it is
+    // in a normal run: a missing set is probed at start-up in every one of its numbered names).
+    const bool base_is_current = !base.empty() && is_current_folder(base);
     if (!base.empty()) {
         arc_path = base + n + ".arc";
         arc = os_file_open(arc_path, "rb");
     }
-    if (!arc) {
+    if (!arc && !base_is_current) {
         arc_path = n + ".arc";
         arc = os_file_open(arc_path, "rb");
     }
@@ -258,7 +269,7 @@ int load_source_set(std::string_view name, const std::string& base, source_set& 
     std::string folder;
     if (!base.empty() && os_is_folder(base + n))
         folder = base + n;
-    else if (os_is_folder(n))
+    else if (!base_is_current && os_is_folder(n))
         folder = n;
     else
         return -1;

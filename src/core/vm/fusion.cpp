@@ -74,13 +74,22 @@ bool string_local(const uint8_t* code, const instruction& i, op opcode) {
     return is(i, opcode) && flags_of(code, i) == fused_string_local;
 }
 
+// Whether the jump at i lands inside the code (size bytes).
+bool lands_inside(const uint8_t* code, uint32_t size, const instruction& i) {
+    int64_t target = int64_t(i.offset) + 6 + int32_t(load_u32le(code + i.offset + 2));
+    return target >= 0 && target < int64_t(size);
+}
+
 // The fused code of the sequence starting at list[k], and how many instructions it covers; 0 for none.
-uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::size_t k, std::size_t* covered) {
+// A compare and jump is fused only where the jump lands inside the code, so its case need not check.
+uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction>& list, std::size_t k,
+               std::size_t* covered) {
     auto at = [&](std::size_t d) -> const instruction* { return k + d < list.size() ? &list[k + d] : nullptr; };
     const instruction* a = at(0);
     const instruction *b = at(1), *c = at(2), *d = at(3);
     if (int_local(code, *a, op::load) && b && is(*b, op::push) && c) {
-        if (int i = index_in(fused_compares, c->code); i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf))) {
+        if (int i = index_in(fused_compares, c->code);
+            i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf)) && lands_inside(code, size, *d)) {
             *covered = 4;
             return uint16_t(fused_cmp_jump + i);
         }
@@ -102,9 +111,23 @@ uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::s
         *covered = 2;
         return fused_load_ret;
     }
+    if (int_local(code, *a, op::load) && b && is(*b, op::set_pop) &&
+        (flags_of(code, *b) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 0) && var_scope(flags_of(code, *b)) <= scope_local &&
+        var_scope(flags_of(code, *b)) != scope_thread) {
+        *covered = 2;
+        return fused_local_set;
+    }
     if (int i = index_in(fused_arith, a->code); i >= 0 && b && int_local(code, *b, op::set_pop)) {
         *covered = 2;
         return uint16_t(fused_op_set + i);
+    }
+    if (int i = b ? index_in(fused_arith, b->code) : -1; is(*a, op::push) && i >= 0) {
+        *covered = 2;
+        return uint16_t(fused_push_op + i);
+    }
+    if (is(*a, op::jmp) && lands_inside(code, size, *a)) {
+        *covered = 1;
+        return fused_jump;
     }
     return 0;
 }
@@ -114,10 +137,12 @@ uint16_t match(const uint8_t* code, const std::vector<instruction>& list, std::s
 uint16_t fused_head_opcode(uint16_t code) {
     if (code >= fused_op_set && code < fused_op_set + std::size(fused_arith))
         return uint16_t(fused_arith[code - fused_op_set]);
+    if (code >= fused_push_op && code < fused_push_op + std::size(fused_arith)) return uint16_t(op::push);
+    if (code == fused_jump) return uint16_t(op::jmp);
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
                  code == fused_local_step || code == fused_local_step + 1 || code == fused_concat_store ||
-                 code == fused_load_ret;
+                 code == fused_load_ret || code == fused_local_set;
     return fused ? uint16_t(op::load) : code;
 }
 
@@ -130,14 +155,23 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     uint8_t* code = range.bytes.data();
     for (std::size_t k = 0; k < list->size(); ++k) {
         std::size_t covered = 1;
-        uint16_t fused = match(code, *list, k, &covered);
+        uint16_t fused = match(code, range.size, *list, k, &covered);
         if (!fused) continue;
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
-        range.fused_map[(*list)[k].offset] = 1;
+        range.fused_map[(*list)[k].offset] = fused_map_site;
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
+    }
+    // Entries that open with an argument check: decoding found its type bytes inside the code (and an
+    // argument check is never fused), so only their values are left to check.
+    for (uint32_t e : entries) {
+        if (e >= range.size || load_u16le(code + e) != uint16_t(op::args)) continue;
+        const uint32_t n = load_u16le(code + e + 2);
+        const uint8_t* types = code + e + 4;
+        if (std::all_of(types, types + n, [](uint8_t t) { return t <= type_string_array; }))
+            range.fused_map[e] = fused_map_checked_entry;
     }
 }
 

@@ -38,23 +38,36 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   local_step + k   load int local; push n; add (k 0) or sub (k 1); set_pop int local
 //   concat_store     load string local; load string local; adds; sets_pop string local
 //   load_ret         load int local; ret
+//   push_op + k      push n; fused_arith[k]
+//   local_set        load int local; set_pop int variable (a local, system or save one)
+//   jump             jmp, alone, whose target lies inside the code
 constexpr uint16_t fused_cmp_jump = 0xFE00;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
 constexpr uint16_t fused_local_step = 0xFE30;
 constexpr uint16_t fused_concat_store = 0xFE38;
 constexpr uint16_t fused_load_ret = 0xFE39;
+constexpr uint16_t fused_push_op = 0xFE40;
+constexpr uint16_t fused_local_set = 0xFE3A;
+constexpr uint16_t fused_jump = 0xFE3B;
 
 // The flag words the fused sequences take: a plain int or string local.
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);
 constexpr uint16_t fused_string_local = var_flags(0, 0, scope_local, type_string, 0);
 
+// What code_range::fused_map holds for a code byte: a fused code written there, or a function entry
+// whose argument check installing found well formed (its type bytes valid and inside the code), so
+// that a call into it compares only the argument count and types.
+constexpr uint8_t fused_map_site = 1;
+constexpr uint8_t fused_map_checked_entry = 2;
+
 // The opcode a fused code stands in for (its sequence's first instruction); the code itself for any
 // other.
 uint16_t fused_head_opcode(uint16_t code);
 
-// Rewrites the range's code as above (when vm_code_fusion is on) and records where. entries are the
-// function entries and the entry offset, as offsets into the code.
+// Rewrites the range's code as above (when vm_code_fusion is on) and records where, with the function
+// entries whose argument check is well formed. entries are the function entries and the entry
+// offset, as offsets into the code.
 void code_fuse(code_range& range, std::span<const uint32_t> entries);
 
 // The 16-bit word at offset as it was loaded (the code unchanged by fusion); offset + 2 <= size.

@@ -841,7 +841,12 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
     X(fz_set_mul, fused_op_set + 2) X(fz_set_div, fused_op_set + 3) X(fz_set_mod, fused_op_set + 4) \
     X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
     X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
-    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret)
+    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
+    X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
+    X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
+    X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
+    X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
+    X(fz_push_shr, fused_push_op + 9)
 
 constexpr uint16_t fused_codes[] = {
 #define VM_AS_FUSED_CODE(name, code) uint16_t(code),
@@ -1064,7 +1069,7 @@ void interpret() {
 #endif
 // A fused code where installing wrote none (a word of the file's own) is no opcode.
 #define FUSED_SITE() \
-    if (!fused_map[at - code]) goto vm_unknown
+    if (fused_map[at - code] != fused_map_site) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \
@@ -1080,13 +1085,13 @@ void interpret() {
     slot_set_type(*w, type_int); \
     slot_set_scope(*w, scope_local); \
     slot_set_bits(*w, bits)
-// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18).
+// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18), whose jump
+// installing found to land inside the code.
 #define FUSED_CMP_JUMP(expr) \
     { \
         FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
-        if (uint64_t(target_offset) >= uint64_t(end - code)) goto vm_load; \
         FUSED_STEPS(4, vm_load); \
         int32_t a = slot_int(*v), b = int32_t(load_u32le(at + 12)); \
         bool when = load_u16le(at + 18) == uint16_t(op::jt); \
@@ -1128,6 +1133,17 @@ void interpret() {
         FUSED_STEPS(4, vm_load); \
         FUSED_STORE_INT(w, at + 20, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         p += 26; \
+        VM_NEXT; \
+    }
+// push n; operator (8 bytes): the operator applied to the top in place, as the two would leave it
+// when the top is a number and the push would not grow the stack.
+#define FUSED_PUSH_OP(kind) \
+    { \
+        FUSED_SITE(); \
+        if (top - floor < 1 || slot_type(top[-1]) > type_float || top + 1 >= limit) goto vm_push; \
+        FUSED_STEPS(2, vm_push); \
+        slot_set_bits(top[-1], uint32_t(int_arith(kind, slot_int(top[-1]), int32_t(load_u32le(at + 2))))); \
+        p += 6; \
         VM_NEXT; \
     }
 #ifdef BRIVEL_VM_STEP_LIMIT
@@ -1248,22 +1264,26 @@ VM_CASE(plus):
 VM_CASE(plusf):
     VM_NEXT;
 
-VM_CASE(set_pop):
-    // The common case at once: an int stored into an int local.
+VM_CASE(set_pop): {
+    // The common cases at once: an int stored into an int local, or into a system or save variable
+    // its hint finds.
     OPERANDS(8);
-    if (load_u16le(p) == var_flags(0, 0, scope_local, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
-        value_slot* v = locals + int16_t(load_u16le(p + 6));
-        if (v < lfloor || v >= top - 1) goto fault;
-        if (slot_type(*v) <= type_float) {
-            slot_set_name_hash(*v, load_u32le(p + 2));
+    uint16_t flags = uint16_t(load_u16le(p));
+    if ((flags & ~0x00E0u) == var_flags(0, 0, 0, type_int, 0) && top > floor && slot_type(top[-1]) == type_int) {
+        uint32_t scope = var_scope(flags);
+        uint8_t* hint_at = p + 6;
+        FAST_VAR(top - 1)
+        if (v && slot_type(*v) <= type_float) {
+            slot_set_name_hash(*v, HASH());
             slot_set_type(*v, type_int);
-            slot_set_scope(*v, scope_local);
+            slot_set_scope(*v, scope);
             slot_set_bits(*v, slot_bits(top[-1]));
             --top;
             p += 8;
             VM_NEXT;
         }
     }
+}
 VM_CASE(set):
 VM_CASE(setf):
 VM_CASE(setf_pop): {
@@ -1351,14 +1371,8 @@ VM_CASE(setelem_pop):
     if ((load_u16le(p) & ~0x00E0u) == var_flags(0, 0, 0, type_int, 1) && top - floor >= 2 &&
         (slot_type(top[-1]) | slot_type(top[-2])) == type_int) {
         uint32_t scope = var_scope(uint16_t(load_u16le(p)));
-        value_slot* v = nullptr;
-        if (scope == scope_local) {
-            v = locals + int16_t(load_u16le(p + 6));
-            if (v < lfloor || v >= top - 2) goto fault;
-        } else if (scope <= scope_save) {
-            v = var_hinted(scope == scope_system ? system_vars : save_vars, load_u32le(p + 2),
-                           int16_t(load_u16le(p + 6)));
-        }
+        uint8_t* hint_at = p + 6;
+        FAST_VAR(top - 2)
         array_object* a = v && slot_type(*v) == type_int_array ? array_find(slot_handle(*v), type_int_array) : nullptr;
         if (a && a->dim_outer != 0 && a->dim_middle != 0 && a->dim_inner != 0) {
             array_elements(a)[wrap_index(slot_int(top[-1]), a->dim_inner)] = slot_bits(top[-2]);
@@ -1641,8 +1655,20 @@ VM_CASE(call_pop): {
         floor = lfloor = th->stack.slots + fr[-1].sp;
         locals = th->stack.slots + fr->base;
         // A function that opens with its argument check: done here when the arguments pass it (the
-        // fuzz build's budget pays for it as the step it was).
-        if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
+        // fuzz build's budget pays for it as the step it was). Where installing found the check well
+        // formed, only the argument count and types are left to compare.
+        if (fused_map[p - code] == fused_map_checked_entry && CALL_STEP_PAID()) {
+            uint32_t n = load_u16le(p + 2);
+            const uint8_t* types = p + 4;
+            if (uint32_t(argc) >= n) {
+                uint32_t k = 0;
+                while (k < n && slot_type(top[-2 - std::ptrdiff_t(k)]) == types[k]) ++k;
+                if (k == n) {
+                    p += 4 + n;
+                    CALL_STEP_PAY();
+                }
+            }
+        } else if (load_u16le(p) == uint16_t(op::args) && end - p >= 4 && CALL_STEP_PAID()) {
             uint32_t n = load_u16le(p + 2);
             const uint8_t* types = p + 4;
             if (uint32_t(end - p) >= 4 + n && uint32_t(argc) >= n) {
@@ -1902,6 +1928,42 @@ VM_CASE(fz_load_ret): {
     goto vm_ret;
 }
 
+VM_CASE(fz_local_set): {
+    // load int local; set_pop int variable (18 bytes; the store's flag word at +12): the local's value
+    // stored at once where the store's fast path would take it. A store that would fault runs plain,
+    // so that it faults at its own address.
+    FUSED_SITE();
+    FUSED_INT_LOCAL(v, vm_load);
+    uint32_t scope = var_scope(uint16_t(load_u16le(at + 12)));
+    uint8_t* hint_at = const_cast<uint8_t*>(at) + 18;
+    value_slot* w = nullptr;
+    if (scope == scope_local) {
+        w = locals + int16_t(load_u16le(hint_at));
+        if (w < lfloor || w >= top) goto vm_load;
+    } else {
+        w = var_hinted(scope == scope_system ? system_vars : save_vars, HASH(), int16_t(load_u16le(hint_at)));
+    }
+    if (!w || slot_type(*w) > type_float) goto vm_load;
+    FUSED_STEPS(2, vm_load);
+    slot_set_name_hash(*w, HASH());
+    slot_set_type(*w, type_int);
+    slot_set_scope(*w, scope);
+    slot_set_bits(*w, slot_bits(*v));
+    p += 18;
+    VM_NEXT;
+}
+VM_CASE(fz_jump):
+    // jmp (6 bytes) whose target installing found inside the code.
+    FUSED_SITE();
+    JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
+    VM_NEXT;
+// The cases of push_op, one per operator of fused_arith (name, then its arith kind).
+#define VM_PUSH_OP_CASE(name, kind) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
+VM_PUSH_OP_CASE(add, add) VM_PUSH_OP_CASE(sub, sub) VM_PUSH_OP_CASE(mul, mul) VM_PUSH_OP_CASE(div, div)
+VM_PUSH_OP_CASE(mod, mod) VM_PUSH_OP_CASE(and, band) VM_PUSH_OP_CASE(or, bor) VM_PUSH_OP_CASE(xor, bxor)
+VM_PUSH_OP_CASE(shl, shl) VM_PUSH_OP_CASE(shr, shr)
+#undef VM_PUSH_OP_CASE
+
 vm_unknown:
     if (end - at < 2) goto fault;
     SAVE();
@@ -1949,6 +2011,7 @@ fault_saved:
 #undef FUSED_LOCAL_IMM
 #undef FUSED_OP_SET
 #undef FUSED_LOCAL_STEP
+#undef FUSED_PUSH_OP
 #undef set_type_int
 #undef set_value_only
 }

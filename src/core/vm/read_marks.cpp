@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/builtins/builtins_internal.h"
@@ -54,6 +55,24 @@ std::optional<std::vector<uint8_t>> read_whole(const std::string& path) {
 void merge_marks(read_mark_record& record, const read_mark_entry& entry) {
     if (record.marks.line_count != entry.line_count) return;
     for (std::size_t i = 0; i < record.marks.bitmap.size(); ++i) record.marks.bitmap[i] |= entry.bitmap[i];
+}
+
+// Whether the file at path already holds exactly these entries, in any order. The order alone tells
+// nothing (reading puts the file's entries in front of the list, so the list holds them reversed), and
+// a file that holds the same marks need not be replaced: that write would only cost its durable
+// replace. A damaged or unreadable file never counts as holding them.
+bool file_holds(const std::string& path, std::span<const read_mark_entry* const> entries) {
+    std::optional<std::vector<uint8_t>> bytes = read_whole(path);
+    if (!bytes) return false;
+    read_mark_file_contents file = read_mark_file_parse(*bytes);
+    if (file.damaged || file.entries.size() != entries.size()) return false;
+    auto key = [](const read_mark_entry& e) { return std::tie(e.name, e.line_count, e.bitmap); };
+    std::vector<const read_mark_entry*> ours(entries.begin(), entries.end());
+    std::sort(ours.begin(), ours.end(), [&](auto* a, auto* b) { return key(*a) < key(*b); });
+    std::sort(file.entries.begin(), file.entries.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (key(*ours[i]) != key(file.entries[i])) return false;
+    return true;
 }
 
 int b_readmark_exists(const builtin_call& call) {
@@ -112,8 +131,10 @@ void save_readmarks() {
         if (damaged_file && !os_is_file(copy)) os_copy_file(path, copy);
         std::vector<const read_mark_entry*> entries;
         for (const read_mark_record* r : list) entries.push_back(&r->marks);
-        if (!os_replace_file(path, read_mark_file_build(entries), true)) return;
-        damaged_file = false;
+        if (!file_holds(path, entries)) {
+            if (!os_replace_file(path, read_mark_file_build(entries), true)) return;
+            damaged_file = false;
+        }
     }
     list.clear();
 }

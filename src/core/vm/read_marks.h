@@ -49,7 +49,8 @@ read_mark_record* read_mark_record_find(std::string_view name);
 // Takes a record out of the list.
 void read_mark_record_free(read_mark_record* record);
 // At the orderly end: makes the "savedata" folder, then writes every record, newest first, into the
-// file (replaced whole) unless the list is empty or LOADSAVEDISABLE is set. The list is then empty,
+// file (replaced whole) unless the list is empty, LOADSAVEDISABLE is set or the file already holds
+// the same entries (in any order), as it does after a run that marked no new line. The list is then empty,
 // except after a failed write: the records stay, so a later call can still write them. Write failures
 // are silent.
 void save_readmarks();

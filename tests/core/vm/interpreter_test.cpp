@@ -39,14 +39,15 @@ void expect_value(const value_slot& v, const wanted& want) {
     }
 }
 
-// A program fragment run as the whole bottom function; `want` is the value it leaves on top, and
-// `var`, when set, a save variable checked afterwards.
+// A program fragment run as the whole bottom function; `want` is the value it leaves on top, `var`,
+// when set, a save variable checked afterwards, and `report` the one report the run makes, if any.
 struct op_case {
     const char* name;
     const char* body;
     wanted want;
     const char* var = nullptr;
     wanted var_want = {};
+    const char* report = nullptr;
 };
 
 // Arrays every case may use: arr (10 ints, element k = k), farr (4 floats, 1.5), sarr (3 strings
@@ -210,6 +211,13 @@ const op_case variable_cases[] = {
     {"a local string", "locals string\n pushs \"x\"\n sets_pop local 0\n load string local 0", S("x")},
     {"the thread scope", "push 4\n set_pop thread t\n load int thread t", I(4)},
     {"the system scope", "push 4\n set_pop system g\n load int system g", I(4)},
+    // The second turn of each loop finds the variable by the hint the first one left.
+    {"an int stored again over a float save variable",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushf 2.5\n setf_pop save x\n load int local 0\n set_pop save x\n"
+     " load int local 0 --x\n jt loop\n load int save x", I(1), "x", I(1)},
+    {"an int stored again over a string system variable",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushs \"ab\"\n sets_pop system g\n load int local 0\n"
+     " set_pop system g\n load int local 0 --x\n jt loop\n load int system g", I(1)},
 
     {"element assign and load", "push 5\n push 3\n setelem_pop int[1] save arr\n push 3\n loadelem int[1] save arr", I(5)},
     {"index -1 is the last element", "push 7\n push -1\n setelem_pop save arr\n push 9\n loadelem int[1] save arr", I(7)},
@@ -231,7 +239,7 @@ const op_case variable_cases[] = {
     {"element string add-assign leaves the new string", "pushs \"cd\"\n push 0\n addsetelems string[1] save sarr", S("abcd")},
     {"element load steps", "push 1\n loadelem int[1] save arr x++\n push 1\n loadelem int[1] save arr\n mul", I(2)},
     {"a missing array is made 1 x 1 x 1", "push 5\n push 7\n setelem_pop int[1] save newarr\n push 0\n loadelem int[1] save newarr",
-     I(5)},
+     I(5), nullptr, {}, "Array : イニシャライズされていない配列を参照しました"},
 };
 
 const op_case control_cases[] = {
@@ -289,6 +297,17 @@ const op_case fused_cases[] = {
      "locals string\n push 1\n push 2\n add\n set_pop int local 0\n load int local 0", I(3)},
     {"a float local goes the plain way", "locals float\n pushf 2.5\n setf_pop local 0\n load float local 0\n push 1\n add",
      F(std::bit_cast<float>(0x40200001u))},
+    {"immediates applied to the top", "push 100\n push 3\n add\n push 5\n sub\n push 2\n mul\n push 0\n div\n push 7\n"
+                                      " mod\n push 12\n or\n push 10\n and\n push 3\n xor\n push 33\n shl\n push 1\n shr", I(11)},
+    {"an immediate added to a float's bits keeps its type", "pushf 1.5\n push 2\n add", F(std::bit_cast<float>(0x3FC00002u))},
+    {"an immediate on a string goes the plain way", "pushs \"ab\"\n push 2\n add", I(2)},
+    {"a local stored into a local, a save and a system variable",
+     "locals int int\n push 3\n set_pop int local 0\n loop: load int local 0\n set_pop int local 1\n load int local 0\n"
+     " set_pop save x\n load int local 0\n set_pop system g\n load int local 0 --x\n jt loop\n load int local 1\n"
+     " load int save x\n add\n load int system g\n add", I(3), "x", I(1)},
+    {"a local stored over a string variable goes the plain way",
+     "locals int\n push 2\n set_pop int local 0\n loop: pushs \"ab\"\n sets_pop save x\n load int local 0\n set_pop save x\n"
+     " load int local 0 --x\n jt loop\n load int save x", I(1), "x", I(1)},
     {"a jump into a fused sequence runs its rest", "locals int\n push 9\n jmp mid\n load int local 0\n mid: push 1\n add\n"
                                                    " set_pop int local 0\n load int local 0", I(10)},
     {"two string locals joined into a third",
@@ -298,7 +317,8 @@ const op_case fused_cases[] = {
      "locals string\n pushs \"ab\"\n sets_pop local 0\n load string local 0\n load string local 0\n adds\n sets_pop local 0\n"
      " load string local 0\n load string local 0\n adds\n sets_pop local 0\n load string local 0", S("abababab")},
     {"a number in a string local goes the plain way",
-     "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S("")},
+     "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S(""),
+     nullptr, {}, "発見した変数のタイプが違うエラー"},
     {"a local loaded and returned", "locals int\n push 4\n set_pop int local 0\n load int local 0", I(4)},
 };
 
@@ -320,13 +340,20 @@ class operator_cases_test : public fusion_cases_test<op_case> {};
 
 TEST_P(operator_cases_test, LeavesItsValue) {
     const op_case& c = std::get<0>(GetParam());
+    // A development run: every report shows a box, answered with Retry.
+    answer_retry(c.report ? 4 : 0);
+    run_mode = 0;
     run_fragment(c.body);
     expect_value(top(), c.want);
     if (c.var) {
         const value_slot* v = save_var_checked(c.var);
         if (v) expect_value(*v, c.var_want);
     }
-    EXPECT_TRUE(headless_boxes().empty());
+    if (c.report) {
+        EXPECT_TRUE(boxed(c.report));
+    } else {
+        EXPECT_TRUE(headless_boxes().empty()) << headless_boxes().front().text;
+    }
 }
 
 std::string case_name(const testing::TestParamInfo<std::tuple<op_case, bool>>& info) {
@@ -371,8 +398,14 @@ protected:
 TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
     install_view v = install("locals int\n loop: load int local 0\n push 5\n lt\n jf done\n load int local 0\n push 1\n add\n"
                              " set_pop int local 0\n jmp loop\n done: load int local 0");
-    EXPECT_EQ(v.fused, 3u);  // the compare and jump, the step, the load and return
+    EXPECT_EQ(v.fused, 4u);  // the compare and jump, the step, the jump back, the load and return
     EXPECT_TRUE(v.original_intact);
+    v = install("push 6\n push 7\n mul\n push 5\n mod");
+    EXPECT_EQ(v.fused, 2u);  // each immediate with its operator
+    EXPECT_TRUE(v.original_intact);
+    // A jump that leaves the code stays a plain one, which faults where it is taken.
+    EXPECT_EQ(install("locals int\n load int local 0\n push 1\n lt\n jf +500").fused, 0u);
+    EXPECT_EQ(install("jmp -500").fused, 0u);
     vm_code_fusion = false;
     v = install("locals int\n load int local 0");
     vm_code_fusion = true;
@@ -525,6 +558,51 @@ TEST_F(interpreter_test, AnArgumentOfAnotherTypeIsReportedWithItsPosition) {
     EXPECT_TRUE(boxed("関数のパラメータが(3個中、2番目)間違っています。"));
     EXPECT_EQ(headless_boxes().size(), 1u);
 }
+
+// A call site taken again finds its function in its cache and makes the argument check itself where
+// the arguments pass it: every turn reports as the check's own would, fused or plain.
+struct call_case {
+    const char* name;
+    const char* params;     // the callee's argument check
+    const char* arguments;  // pushed before the call, the last first
+    int argc;
+    const char* report;     // shown at each of the two calls, or null
+};
+
+const call_case call_cases[] = {
+    {"matching arguments", "int string", "pushs \"a\"\n push 1", 2, nullptr},
+    {"more arguments than parameters", "int", "push 2\n push 1", 2, nullptr},
+    {"too few arguments", "int string", "push 1", 1, "関数のパラメータが不足しています。"},
+    {"an argument of another type", "int string", "push 2\n push 1", 2, "関数のパラメータが(2個中、2番目)間違っています。"},
+};
+
+class call_cases_test : public fusion_cases_test<call_case> {};
+
+TEST_P(call_cases_test, ASecondCallChecksAsTheFirst) {
+    const call_case& c = std::get<0>(GetParam());
+    answer_retry(2);
+    std::string source = std::string(".entry start\n.function $f@T\n args ") + c.params +
+                         "\n push 7\n ret\nstart:\n locals int\n push 2\n set_pop int local 0\nloop:\n " + c.arguments +
+                         "\n call_pop $f@T " + std::to_string(c.argc) + "\n load int local 0 --x\n jt loop\n push 5\n ret\n";
+    ASSERT_NE(start(source), nullptr);
+    EXPECT_EQ(run(), stop_yield);
+    expect_value(top(), I(5));
+    ASSERT_EQ(headless_boxes().size(), c.report ? 2u : 0u);
+    if (c.report) {
+        EXPECT_TRUE(boxed(c.report));
+    }
+}
+
+// A case's name in letters, digits and "_", and whether it ran fused.
+template <class table_case>
+std::string fused_case_name(const testing::TestParamInfo<std::tuple<table_case, bool>>& info) {
+    std::string n;
+    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+    return n + (std::get<1>(info.param) ? "_fused" : "_plain");
+}
+
+INSTANTIATE_TEST_SUITE_P(calls, call_cases_test, testing::Combine(testing::ValuesIn(call_cases), testing::Bool()),
+                         fused_case_name<call_case>);
 
 TEST_F(interpreter_test, ACallResolvesItsFunctionOnceAndKeepsTheAddressInTheCode) {
     script_object* o = start(R"(
@@ -886,6 +964,8 @@ const fault_case fault_cases[] = {
     {"a fused load of a local beyond the frame", "bad: load int local 3\n push 1\n add\n set_pop int local 0"},
     {"a fused store beyond the frame", "push 1\n push 2\n add\n bad: set_pop int local 3"},
     {"a fused operator without operands", "bad: add\n set_pop int local 0"},
+    {"a fused immediate with nothing below it", "push 1\n bad: add"},
+    {"a fused store of a local beyond the frame", "locals int\n load int local 0\n bad: set_pop int local 1"},
     {"a fused concatenation past the longest string",
      "locals int string\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets_pop local 1\n"
      "loop: load string local 1\n load string local 1\n bad: adds\n sets_pop local 1\n load int local 0 --x\n jt loop"},
@@ -912,14 +992,8 @@ TEST_P(fault_cases_test, ReportsAndAbandonsTheFunction) {
     EXPECT_EQ(main->state, thread_end_requested);
 }
 
-std::string fault_name(const testing::TestParamInfo<std::tuple<fault_case, bool>>& info) {
-    std::string n;
-    for (const char* p = std::get<0>(info.param).name; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
-    return n + (std::get<1>(info.param) ? "_fused" : "_plain");
-}
-
 INSTANTIATE_TEST_SUITE_P(faults, fault_cases_test, testing::Combine(testing::ValuesIn(fault_cases), testing::Bool()),
-                         fault_name);
+                         fused_case_name<fault_case>);
 
 TEST_F(interpreter_test, CodeThatRunsOffItsEndFaultsAtTheEnd) {
     answer_retry(1);

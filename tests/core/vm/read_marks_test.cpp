@@ -209,6 +209,36 @@ TEST_F(read_marks_test, ADamagedFileKeepsTheRecordsBeforeItAndIsKeptAsideOnce) {
     EXPECT_EQ(os_file_size(file()), std::optional<uint64_t>(148u + 17));
 }
 
+// The file is replaced only when the marks changed since it was read. Its entries carry words that a
+// write would set to 0, so an untouched file still shows them.
+TEST_F(read_marks_test, TheFileIsReplacedOnlyWhenTheMarksChanged) {
+    const std::vector<uint8_t> old = entry("A.BVO", 17, 1, 17, 0x01) + entry("B.BVO", 17, 5, 17);
+    struct change_case {
+        const char* what;
+        void (*change)();
+        bool rewritten;
+    };
+    const change_case cases[] = {
+        {"nothing (the list holds the entries in reverse)", [] {}, false},
+        {"a line already read read again", [] { read_mark_line(read_mark_record_find("A.BVO"), 0); }, false},
+        {"a line read for the first time", [] { read_mark_line(read_mark_record_find("B.BVO"), 4); }, true},
+        {"a new script", [] { read_mark_record_get("C.BVO", 1); }, true},
+        {"a recompiled script", [] { read_mark_record_get("B.BVO", 6); }, true},
+        {"a dropped script", [] { read_mark_record_get("B.BVO", 0); }, true},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        read_marks_clear();
+        write_file(old);
+        read_marks_load();
+        c.change();
+        save_readmarks();
+        EXPECT_TRUE(read_mark_records().empty());
+        std::vector<uint8_t> now = saves.read("savedata/brivel_readmark.bvd");
+        EXPECT_EQ(now != old, c.rewritten);
+    }
+}
+
 TEST_F(read_marks_test, NothingIsWrittenUnderLoadSaveDisable) {
     settings("LOADSAVEDISABLE 1\n");
     read_mark_record_get("A.BVO", 5);

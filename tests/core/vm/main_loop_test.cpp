@@ -395,7 +395,7 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     RECORD(backlog_clear);
     RECORD(menu_update_checks);
 #undef RECORD
-    thread* old = thread_alloc(-1);
+    const int32_t old_id = thread_alloc(-1)->id;
     script_clock.speed = 3.0;
     skip_state.force_skip = skip_state.skip_suspend = 1;
     skip_state.skip_to_script = "A.BVO";
@@ -409,7 +409,8 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     EXPECT_EQ(skip_state.skip_to_script, "");
     EXPECT_NE(system_vars.entries, nullptr);
     EXPECT_NE(save_vars.entries, nullptr);
-    EXPECT_EQ(thread_in_list(old), nullptr);
+    // By id: the new main thread may take the freed record's address.
+    if (old_id != 0) EXPECT_EQ(thread_find(old_id), nullptr);
     ASSERT_EQ(thread_count(), 1);
     EXPECT_EQ(current_thread, thread_find(0));
 

@@ -77,6 +77,14 @@ mix_buffer* find_buffer(os_audio_buffer id) {
     return it == buffers.end() ? nullptr : &it->second;
 }
 
+// Runs f on the buffer under the mixer's lock: false when there is no such buffer or f says so.
+template <class F>
+bool with_buffer(os_audio_buffer id, F f) {
+    std::lock_guard guard(mixer_lock);
+    mix_buffer* b = find_buffer(id);
+    return b && f(*b);
+}
+
 void update_gains(mix_buffer& b) {
     b.gain_left = os_audio_gain_q16(b.volume + std::min(0, -b.pan));
     b.gain_right = os_audio_gain_q16(b.volume + std::min(0, b.pan));
@@ -103,6 +111,11 @@ template <int bits, int channels>
 void mix_run(mix_buffer& b, int32_t* sum, uint32_t count, uint64_t step) {
     const int32_t gl = b.gain_left, gr = b.gain_right;
     uint64_t pos = b.position;
+    if (gl == 0 && gr == 0) {
+        // Silent: only the cursor moves.
+        b.position = pos + uint64_t(count) * step;
+        return;
+    }
     if (bits == 16 && channels == 2 && step == uint64_t(1) << 32 && (pos & 0xFFFFFFFFu) == 0) {
         // The common case: the device's rate, no fraction. A plain loop the compiler vectorises.
         const int16_t* w = b.words.get() + std::size_t(pos >> 32) * 2;
@@ -348,69 +361,64 @@ void os_audio_buffer_unlock(os_audio_buffer buffer, const os_audio_region region
 }
 
 bool os_audio_buffer_play(os_audio_buffer buffer, bool looping) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b) return false;
-    b->playing = true;
-    b->looping = looping;
-    return true;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        b.playing = true;
+        b.looping = looping;
+        return true;
+    });
 }
 
 bool os_audio_buffer_stop(os_audio_buffer buffer) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b) return false;
-    b->playing = false;
-    return true;
+    return with_buffer(buffer, [](mix_buffer& b) {
+        b.playing = false;
+        return true;
+    });
 }
 
 bool os_audio_buffer_set_position(os_audio_buffer buffer, uint32_t offset) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b) return false;
-    b->position = uint64_t((offset % b->size) / b->block) << 32;
-    return true;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        b.position = uint64_t((offset % b.size) / b.block) << 32;
+        return true;
+    });
 }
 
 bool os_audio_buffer_position(os_audio_buffer buffer, uint32_t* play, uint32_t* write) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b || fail_positions) return false;
-    // Nothing beyond the play cursor has been mixed yet, so writing is safe from the cursor itself.
-    const uint32_t cursor = uint32_t(b->position >> 32) * b->block;
-    if (play) *play = cursor;
-    if (write) *write = cursor;
-    return true;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        if (fail_positions) return false;
+        // Nothing beyond the play cursor has been mixed yet, so writing is safe from the cursor itself.
+        const uint32_t cursor = uint32_t(b.position >> 32) * b.block;
+        if (play) *play = cursor;
+        if (write) *write = cursor;
+        return true;
+    });
 }
 
 bool os_audio_buffer_playing(os_audio_buffer buffer) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    return b && b->playing;
+    return with_buffer(buffer, [](mix_buffer& b) { return b.playing; });
 }
 
 bool os_audio_buffer_set_volume(os_audio_buffer buffer, int32_t attenuation) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b || attenuation < attenuation_min || attenuation > 0) return false;
-    b->volume = attenuation;
-    update_gains(*b);
-    return true;
+    if (attenuation < attenuation_min || attenuation > 0) return false;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        b.volume = attenuation;
+        update_gains(b);
+        return true;
+    });
 }
 
 bool os_audio_buffer_set_pan(os_audio_buffer buffer, int32_t pan) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b || pan < -pan_limit || pan > pan_limit) return false;
-    b->pan = pan;
-    update_gains(*b);
-    return true;
+    if (pan < -pan_limit || pan > pan_limit) return false;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        b.pan = pan;
+        update_gains(b);
+        return true;
+    });
 }
 
 bool os_audio_buffer_set_frequency(os_audio_buffer buffer, uint32_t hz) {
-    std::lock_guard guard(mixer_lock);
-    mix_buffer* b = find_buffer(buffer);
-    if (!b || (hz != 0 && (hz < rate_min || hz > rate_max))) return false;
-    b->frequency = hz;
-    return true;
+    if (hz != 0 && (hz < rate_min || hz > rate_max)) return false;
+    return with_buffer(buffer, [&](mix_buffer& b) {
+        b.frequency = hz;
+        return true;
+    });
 }

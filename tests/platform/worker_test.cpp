@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,6 +122,54 @@ TEST(workers, the_mix_is_rendered_up_to_each_wake_before_the_worker_runs) {
     headless_advance(10);
     t.join();
     EXPECT_EQ(frames_seen, (std::vector<std::size_t>{0, 441, 882, 1323}));
+}
+
+TEST(workers, a_streaming_worker_keeps_a_ring_ahead_of_its_cursor_without_a_gap) {
+    // As the sound thread does: a looping ring of 100 ms refilled in chunks of 10 ms from a counter
+    // (frame n holds n % 1000 on the left, its negative on the right) whenever the free space ahead
+    // of the writer, up to the play cursor, exceeds a chunk. The main thread moves the clock in steps
+    // of 16 ms; the mix must hold the counter frame after frame from the start.
+    constexpr uint32_t ring_frames = 4410, chunk_frames = 441;
+    ASSERT_TRUE(os_audio_open());
+    ASSERT_TRUE(os_audio_set_format({44100, 2, 16}));
+    std::atomic<bool> stop{false};
+    os_worker_announce();
+    std::thread t([&] {
+        os_worker_begin();
+        os_audio_buffer ring = os_audio_buffer_create({44100, 2, 16}, ring_frames * 4);
+        uint32_t write = 0, next = 0;
+        auto write_chunk = [&] {
+            std::vector<int16_t> chunk;
+            for (uint32_t i = 0; i < chunk_frames; ++i, ++next)
+                chunk.insert(chunk.end(), {int16_t(next % 1000), int16_t(-int32_t(next % 1000))});
+            os_audio_region r[2];
+            if (!os_audio_buffer_lock(ring, write, chunk_frames * 4, r)) return;
+            std::memcpy(r[0].data, chunk.data(), r[0].size);
+            std::memcpy(r[1].data, reinterpret_cast<uint8_t*>(chunk.data()) + r[0].size, r[1].size);
+            os_audio_buffer_unlock(ring, r);
+            write = (write + chunk_frames * 4) % (ring_frames * 4);
+        };
+        write_chunk();
+        os_audio_buffer_play(ring, true);
+        while (!stop.load()) {
+            uint32_t play = 0;
+            if (os_audio_buffer_position(ring, &play, nullptr))
+                while ((play + ring_frames * 4 - write) % (ring_frames * 4) > chunk_frames * 4) write_chunk();
+            os_worker_sleep_ms(10);
+        }
+        os_audio_buffer_release(ring);
+        os_worker_end();
+    });
+    for (int i = 0; i < 32; ++i) headless_advance(16);
+    stop.store(true);
+    headless_advance(10);
+    t.join();
+    std::vector<int16_t> mix = headless_audio_mix();
+    ASSERT_GE(mix.size(), 512u * 441 / 10 * 2);
+    for (std::size_t n = 0; n < 512 * 441 / 10; ++n) {
+        ASSERT_EQ(mix[2 * n], int16_t(n % 1000)) << "frame " << n;
+        ASSERT_EQ(mix[2 * n + 1], int16_t(-int32_t(n % 1000))) << "frame " << n;
+    }
 }
 
 TEST(workers, a_sleep_off_a_worker_moves_the_clock_and_under_a_worker_waits) {

@@ -32,19 +32,35 @@ uint32_t rate = 0;         // 0 until a format is accepted
 uint64_t base_ms = 0, base_frames = 0;
 std::vector<int16_t> recording;
 std::string wav_path;
+// Off in a program run without a WAV file: the mix is still rendered (cursors move), then dropped.
+bool keep = true;
+uint64_t dropped_frames = 0;
+std::vector<int16_t> scratch;
 
 bool same_format(const os_audio_format& a, const os_audio_format& b) {
     return a.rate == b.rate && a.channels == b.channels && a.bits == b.bits;
 }
 
 // Renders the recording up to rendered_ms at the rate.
+uint64_t frames_recorded() { return recording.size() / 2 + dropped_frames; }
+
 void render_due() {
     if (rate == 0) return;
     const uint64_t due = base_frames + (rendered_ms - base_ms) * rate / 1000;
-    const uint64_t have = recording.size() / 2;
+    const uint64_t have = frames_recorded();
     if (due <= have) return;
-    recording.resize(std::size_t(due) * 2);
-    os_audio_mix(recording.data() + have * 2, uint32_t(due - have));
+    if (keep) {
+        recording.resize(std::size_t(due) * 2);
+        os_audio_mix(recording.data() + (have - dropped_frames) * 2, uint32_t(due - have));
+        return;
+    }
+    for (uint64_t left = due - have; left > 0;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(left, 4096));
+        scratch.resize(std::size_t(n) * 2);
+        os_audio_mix(scratch.data(), n);
+        left -= n;
+    }
+    dropped_frames = due;
 }
 
 bool h_open() {
@@ -59,10 +75,13 @@ bool h_set_format(const os_audio_format& format) {
     if (rate == 0) {
         // The time passed so far was silence; it becomes frames now.
         rate = format.rate;
-        recording.assign(std::size_t(rendered_ms * rate / 1000) * 2, 0);
+        if (keep)
+            recording.assign(std::size_t(rendered_ms * rate / 1000) * 2, 0);
+        else
+            dropped_frames = rendered_ms * rate / 1000;
     } else if (format.rate != rate) {
         base_ms = rendered_ms;
-        base_frames = recording.size() / 2;
+        base_frames = frames_recorded();
         rate = format.rate;
     }
     return true;
@@ -102,6 +121,8 @@ void headless_audio_reset() {
         base_ms = base_frames = 0;
         recording.clear();
         recording.shrink_to_fit();
+        dropped_frames = 0;
+        keep = true;
         wav_path.clear();
     }
     headless_audio_install();
@@ -149,6 +170,11 @@ bool headless_write_wav(const std::vector<int16_t>& stereo, uint32_t rate_hz, co
 void headless_audio_set_wav_path(const std::string& path) {
     std::lock_guard guard(lock);
     wav_path = path;
+}
+
+void headless_audio_keep_recording(bool on) {
+    std::lock_guard guard(lock);
+    keep = on;
 }
 
 void headless_audio_fail_open(bool fail) {

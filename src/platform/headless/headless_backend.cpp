@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/headless/headless_control.h"
 #include "platform/headless/headless_input.h"
@@ -209,7 +209,10 @@ bool headless_install_from_environment() {
         if (*end == '\0') state.limit = uint32_t(v);
     }
     if (const char* shot = std::getenv("BRIVEL_HEADLESS_SCREENSHOT")) screenshot_path = shot;
-    if (const char* wav = std::getenv("BRIVEL_HEADLESS_AUDIO"); wav && *wav) headless_audio_set_wav_path(wav);
+    if (const char* wav = std::getenv("BRIVEL_HEADLESS_AUDIO"); wav && *wav)
+        headless_audio_set_wav_path(wav);
+    else
+        headless_audio_keep_recording(false);
     if (const char* input = std::getenv("BRIVEL_HEADLESS_INPUT"); input && *input) load_input_file(input);
     return true;
 }

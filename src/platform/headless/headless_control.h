@@ -160,7 +160,8 @@ void headless_present_exiting();
 // no format, and recorded from the reset at the device's rate: the rate of the first format accepted
 // (the time before it becomes silence at that rate; a later format of another rate goes on at its
 // own). At exit the recording is written to BRIVEL_HEADLESS_AUDIO as a 16-bit stereo PCM WAV file,
-// at 44,100 Hz when no format was ever accepted. The reset forgets the device, its buffers, the
+// at 44,100 Hz when no format was ever accepted (the program keeps the frames only when it names a
+// file; tests always have them). The reset forgets the device, its buffers, the
 // recording and every failure below.
 
 // Opening the device fails while set.

@@ -23,5 +23,8 @@ extern const os_worker_backend headless_workers;
 void headless_audio_install();
 void headless_audio_render_to(uint64_t elapsed_ms);
 void headless_audio_reset();
+// Whether the frames are kept (the reset turns it on); the program's run keeps them only for a WAV
+// file. Set before the clock first moves.
+void headless_audio_keep_recording(bool on);
 // At exit: the recording to BRIVEL_HEADLESS_AUDIO's file.
 void headless_audio_exiting();

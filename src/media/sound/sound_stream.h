@@ -107,6 +107,10 @@ void sound_stream_next_speedup();
 void sound_stream_next_pan(int32_t pan);
 sound_stream* sound_stream_find(int32_t id);
 void InitDDS();
+// Shows the failure boxes the streaming thread left ("ファイル[%s]が発見できませんでした。" for a
+// stream that could not start), with no lock held. Every stream operation and InitDDS call it first;
+// the main loop may call it on its own too.
+void sound_stream_show_reports();
 
 // The device.
 int sound_device_open();  // 0 ready, 1 failed now, -1 failed earlier

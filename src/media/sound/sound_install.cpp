@@ -6,6 +6,7 @@
 #include "graphics/text/control_escape.h"
 #include "media/sound/audio_builtins.h"
 #include "media/sound/audio_slots.h"
+#include "media/sound/sound_stream.h"
 
 void sound_install() {
     main_loop_hooks.audio_reset = audio_reset;
@@ -13,3 +14,5 @@ void sound_install() {
     text_escape_hooks.voice_slot_play = voice_slot_play;
     builtin_register_table(audio_builtins());
 }
+
+void sound_startup() { sound_device_open(); }

@@ -3,3 +3,7 @@
 #pragma once
 
 void sound_install();
+
+// The start-up step of the sound subsystem, after the window and the glyph caches: opens the sound
+// device.
+void sound_startup();

@@ -295,6 +295,9 @@ void InitDDS() {
         if (!streams.started) {
             streams.started = true;
             os_at_exit(sound_exit_step);
+            // Headless, the clock waits for the thread's start, so it starts at the same time in
+            // every run.
+            os_worker_announce();
             std::thread(sound_stream_thread_proc).detach();
         }
         for (sound_stream* s = streams.head; s; s = s->next) s->active = 0;

@@ -4,6 +4,7 @@
 #include "graphics/graphics_install.h"
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
+#include "media/sound/sound_install.h"
 #include "shell/input/input_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
@@ -12,8 +13,10 @@ void subsystems_install() {
     core_install();
     graphics_install();
     text_install();
-    // The rest of the text engine (glyph caches, message engine, text built-ins), sound and movies
-    // install here, in that order, as each is built.
+    // The rest of the text engine (glyph caches, message engine, text built-ins) installs here as it
+    // is built.
+    sound_install();
+    // Movies install here as they are built.
     input_install();
     // The shell's own window handler and requests, save data, dialogs and the development aids
     // install here, in that order, as each is built.

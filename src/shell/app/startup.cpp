@@ -24,6 +24,7 @@
 #include "core/vm/value_stack.h"
 #include "graphics/sprite/sprite.h"
 #include "graphics/text/glyph_cache.h"
+#include "media/sound/sound_install.h"
 #include "platform/os_files.h"
 #include "platform/os_process.h"
 #include "platform/os_window.h"
@@ -180,6 +181,7 @@ void program_start() {
     vfs_load_object_key();
     open_window();
     build_glyph_caches();
+    sound_startup();
     graphics_startup();
     input_startup();
     os_at_exit(save_readmarks);  // the writer makes the save folder itself

@@ -103,10 +103,6 @@ struct waiting_member {
 constexpr waiting_member waiting[] = {
 
 
-    {"main_loop_hooks.audio_reset", "sound"},
-    {"system_builtin_hooks.audio_keep_once", "sound"},
-    {"text_escape_hooks.voice_slot_play", "sound"},
-
     {"main_loop_hooks.movie_close", "movie"},
     {"presentation_hooks.movie_window_validate", "movie"},
     {"presentation_hooks.movie_playing", "movie"},

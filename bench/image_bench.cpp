@@ -20,7 +20,7 @@
 
 #include <jpeglib.h>
 
-#include "min_time_reporter.h"
+#include "library_ratios.h"
 #include "core/files/vfs.h"
 #include "graphics/image/image_cache.h"
 #include "graphics/page/page.h"
@@ -133,31 +133,6 @@ void libjpeg_turbo(benchmark::State& state, const char* name) {
     }
 }
 
-// ---- the ratio table ----------------------------------------------------------------------------
-
-// Ours against the library's own decode, file by file.
-class ratio_reporter : public min_time_reporter {
-public:
-    // "file/ours" against "file/library".
-    void print_ratios() const {
-        std::printf("\n%-16s %12s %12s %8s\n", "ours / lib (ms)", "ours", "library", "ratio");
-        for (const auto& [name, time] : times()) {
-            // Names are "file/side/real_time".
-            const std::size_t slash = name.find('/');
-            if (slash == std::string::npos || name.compare(slash + 1, 5, "ours/") != 0) continue;
-            auto peer = times().find(name.substr(0, slash) + "/library" + name.substr(slash + 5));
-            if (peer == times().end()) continue;
-            std::printf("%-16s %12.2f %12.2f %8.2f\n", name.substr(0, slash).c_str(), time, peer->second,
-                        time / peer->second);
-        }
-    }
-};
-
-void add_pair(const std::string& file, auto ours_fn, auto peer_fn) {
-    benchmark::RegisterBenchmark((file + "/ours").c_str(), ours_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark((file + "/library").c_str(), peer_fn)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,15 +141,15 @@ int main(int argc, char** argv) {
     headless_install();
     make_files();
     using S = benchmark::State;
-    add_pair(
+    add_library_pair(
         "rgb.png", [](S& s) { ours(s, "rgb.png"); }, [](S& s) { libpng_simplified(s, "rgb.png"); });
-    add_pair(
+    add_library_pair(
         "rgba.png", [](S& s) { ours(s, "rgba.png"); }, [](S& s) { libpng_simplified(s, "rgba.png"); });
-    add_pair(
+    add_library_pair(
         "photo.jpg", [](S& s) { ours(s, "photo.jpg"); }, [](S& s) { libjpeg_turbo(s, "photo.jpg"); });
 
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    library_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();

@@ -7,21 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/files/byte_writer.h"
+
 
 namespace {
 
 constexpr int32_t adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
-constexpr int16_t coefficients[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+constexpr auto& coefficients = adpcm_standard_coefficients;
 
-void put_id(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+// The four bytes of a chunk id.
+std::span<const uint8_t> chunk_id(const char (&id)[5]) { return {reinterpret_cast<const uint8_t*>(id), 4}; }
 
 struct coder {
     int32_t c1, c2, delta, s1, s2;
@@ -80,28 +75,30 @@ std::vector<int16_t> sound_samples(std::span<const sound_piece> pieces, uint32_t
 
 std::vector<uint8_t> write_wav_pcm(std::span<const int16_t> samples, uint32_t rate, int channels, int bits) {
     std::vector<uint8_t> data;
+    byte_writer dataw{data};
     for (int16_t s : samples) {
         if (bits == 8) {
             data.push_back(uint8_t((s >> 8) + 128));
         } else {
-            put16(data, uint16_t(s));
+            dataw.u16(uint16_t(s));
         }
     }
     const uint32_t block = uint32_t(channels * bits / 8);
     std::vector<uint8_t> out;
-    put_id(out, "RIFF");
-    put32(out, uint32_t(4 + 8 + 16 + 8 + data.size() + data.size() % 2));
-    put_id(out, "WAVE");
-    put_id(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, uint32_t(channels));
-    put32(out, rate);
-    put32(out, rate * block);
-    put16(out, block);
-    put16(out, uint32_t(bits));
-    put_id(out, "data");
-    put32(out, uint32_t(data.size()));
+    byte_writer outw{out};
+    outw.bytes(chunk_id("RIFF"));
+    outw.u32(uint32_t(4 + 8 + 16 + 8 + data.size() + data.size() % 2));
+    outw.bytes(chunk_id("WAVE"));
+    outw.bytes(chunk_id("fmt "));
+    outw.u32(16);
+    outw.u16(1);
+    outw.u16(uint32_t(channels));
+    outw.u32(rate);
+    outw.u32(rate * block);
+    outw.u16(block);
+    outw.u16(uint32_t(bits));
+    outw.bytes(chunk_id("data"));
+    outw.u32(uint32_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() % 2) out.push_back(0);
     return out;
@@ -115,6 +112,7 @@ std::vector<uint8_t> adpcm_encode(std::span<const int16_t> samples, int channels
     const uint32_t per_block = adpcm_samples_per_block(channels, block_align);
     const std::size_t frames = samples.size() / std::size_t(channels);
     std::vector<uint8_t> out;
+    byte_writer outw{out};
     std::vector<int16_t> block(std::size_t(per_block) * channels);
     for (std::size_t first = 0; first < frames; first += per_block) {
         std::fill(block.begin(), block.end(), int16_t(0));
@@ -130,9 +128,9 @@ std::vector<uint8_t> adpcm_encode(std::span<const int16_t> samples, int channels
         }
         const std::size_t start = out.size();
         for (int ch = 0; ch < channels; ++ch) out.push_back(uint8_t(predictor[ch]));
-        for (int ch = 0; ch < channels; ++ch) put16(out, uint16_t(delta[ch]));
-        for (int ch = 0; ch < channels; ++ch) put16(out, uint16_t(block[channels + ch]));
-        for (int ch = 0; ch < channels; ++ch) put16(out, uint16_t(block[ch]));
+        for (int ch = 0; ch < channels; ++ch) outw.u16(uint16_t(delta[ch]));
+        for (int ch = 0; ch < channels; ++ch) outw.u16(uint16_t(block[channels + ch]));
+        for (int ch = 0; ch < channels; ++ch) outw.u16(uint16_t(block[ch]));
         uint32_t nibbles = (per_block - 2) * uint32_t(channels);
         uint8_t byte = 0;
         for (uint32_t k = 0; k < nibbles; ++k) {
@@ -157,29 +155,30 @@ std::vector<uint8_t> write_wav_adpcm(std::span<const int16_t> samples, uint32_t 
     std::vector<uint8_t> data = adpcm_encode(samples, channels, block_align);
     const uint32_t frames = uint32_t(samples.size() / std::size_t(channels));
     std::vector<uint8_t> out;
-    put_id(out, "RIFF");
-    put32(out, uint32_t(4 + 8 + 50 + 8 + 4 + 8 + data.size() + data.size() % 2));
-    put_id(out, "WAVE");
-    put_id(out, "fmt ");
-    put32(out, 50);
-    put16(out, 2);
-    put16(out, uint32_t(channels));
-    put32(out, rate);
-    put32(out, uint32_t(uint64_t(rate) * block_align / per_block));
-    put16(out, block_align);
-    put16(out, 4);
-    put16(out, 32);
-    put16(out, per_block);
-    put16(out, 7);
+    byte_writer outw{out};
+    outw.bytes(chunk_id("RIFF"));
+    outw.u32(uint32_t(4 + 8 + 50 + 8 + 4 + 8 + data.size() + data.size() % 2));
+    outw.bytes(chunk_id("WAVE"));
+    outw.bytes(chunk_id("fmt "));
+    outw.u32(50);
+    outw.u16(2);
+    outw.u16(uint32_t(channels));
+    outw.u32(rate);
+    outw.u32(uint32_t(uint64_t(rate) * block_align / per_block));
+    outw.u16(block_align);
+    outw.u16(4);
+    outw.u16(32);
+    outw.u16(per_block);
+    outw.u16(7);
     for (const auto& pair : coefficients) {
-        put16(out, uint16_t(pair[0]));
-        put16(out, uint16_t(pair[1]));
+        outw.u16(uint16_t(pair[0]));
+        outw.u16(uint16_t(pair[1]));
     }
-    put_id(out, "fact");
-    put32(out, 4);
-    put32(out, frames);
-    put_id(out, "data");
-    put32(out, uint32_t(data.size()));
+    outw.bytes(chunk_id("fact"));
+    outw.u32(4);
+    outw.u32(frames);
+    outw.bytes(chunk_id("data"));
+    outw.u32(uint32_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() % 2) out.push_back(0);
     return out;

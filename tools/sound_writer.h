@@ -25,6 +25,10 @@ std::vector<int16_t> sound_samples(std::span<const sound_piece> pieces, uint32_t
 // made unsigned.
 std::vector<uint8_t> write_wav_pcm(std::span<const int16_t> samples, uint32_t rate, int channels, int bits);
 
+// The seven coefficient pairs every Microsoft ADPCM file carries.
+constexpr int16_t adpcm_standard_coefficients[7][2] = {{256, 0},   {512, -256}, {0, 0},     {192, 64},
+                                                       {240, 0},   {460, -208}, {392, -232}};
+
 // A Microsoft ADPCM WAV file: "fmt " of 50 bytes (the seven standard coefficient pairs), "fact",
 // "data", blocks of block_align bytes (256 per channel when 0); the last block is padded with
 // silence.

@@ -59,6 +59,10 @@ struct ogg_reader {
     uint64_t pass_frames;  // frames decoded in the current pass
     bool sync_made, stream_made, info_made, dsp_made;
     std::vector<uint8_t> out;
+    // The container of a part, held open only within one call (open, decode).
+    bool holding;
+    std::optional<data_stream> held;
+    int32_t held_part;
 };
 
 namespace {
@@ -68,6 +72,7 @@ bool locate(ogg_reader* r, const char* name, char* located) {
     std::optional<located_part> part = sound_part_find(name);
     if (!part || part->offset > uint64_t(INT32_MAX) || part->size > uint64_t(INT32_MAX)) return false;
     std::memcpy(located, part->container.c_str(), part->container.size() + 1);
+    r->held.reset();
     r->entry_offset = int32_t(part->offset);
     r->entry_size = int32_t(part->size);
     r->consumed = 0;
@@ -115,9 +120,25 @@ bool format_changes(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& c
     return channels != r->channels || rate != r->rate;
 }
 
+// Starts the part of that name (the first file or the loop file, by r->part) from its first sample,
+// or hands it to the WAV reader (handoff set) when it is not an Ogg file. False when it cannot be
+// read: the last pass is then over.
+bool start_part(ogg_reader* r, const char* name, handoff_kind other_kind) {
+    if (!sound_name_is_ogg(name)) {
+        r->handoff = other_kind;
+        return true;
+    }
+    char* located = r->part == 1 ? r->located_loop_path : r->located_path;
+    if (locate(r, name, located) && ogg_reader_init(r) == 0) return true;
+    r->finished = 1;
+    return false;
+}
+
 // The current part has ended: true when the decode ends here.
 bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& channels, uint32_t& rate) {
     const bool empty_pass = r->pass_frames == 0;
+    ogg_reader_clear(r);
+    r->pass_frames = 0;
     if ((r->queued_name[0] || r->queued_unreadable) && (r->part == 1 || !r->loop_name[0])) {
         r->part = 0;
         r->reached_loop = 1;
@@ -127,20 +148,8 @@ bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& chan
         std::memcpy(r->loop_name, r->queued_loop_name, sizeof r->loop_name);
         r->queued_name[0] = r->queued_loop_name[0] = '\0';
         r->queued_unreadable = 0;
-        ogg_reader_clear(r);
-        r->pass_frames = 0;
-        if (unreadable) {
-            r->finished = 1;
-            return true;
-        }
-        if (!sound_name_is_ogg(r->name)) {
-            r->handoff = handoff_replacement;
-            return true;
-        }
-        if (!locate(r, r->name, r->located_path) || ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
+        if (unreadable) r->finished = 1;
+        if (unreadable || !start_part(r, r->name, handoff_replacement) || r->handoff) return true;
         return format_changes(r, made, channels, rate);
     }
     r->reached_loop = 1;
@@ -150,25 +159,13 @@ bool end_of_part(ogg_reader* r, const std::vector<uint8_t>& made, uint16_t& chan
         r->finished = 1;
         return true;
     }
-    ogg_reader_clear(r);
-    r->pass_frames = 0;
     if (r->part == 0 && r->loop_name[0]) {
         r->part = 1;
         r->reached_loop = 0;
-        if (!sound_name_is_ogg(r->loop_name)) {
-            r->handoff = handoff_loop;
-            return true;
-        }
-        if (!locate(r, r->loop_name, r->located_loop_path) || ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
-    } else {
-        r->consumed = 0;
-        if (ogg_reader_init(r) != 0) {
-            r->finished = 1;
-            return true;
-        }
+        if (!start_part(r, r->loop_name, handoff_loop) || r->handoff) return true;
+    } else if (ogg_reader_init(r) != 0) {
+        r->finished = 1;
+        return true;
     }
     return format_changes(r, made, channels, rate);
 }
@@ -180,14 +177,37 @@ ogg_decoded zeros(ogg_reader* r, uint32_t want) {
 
 }  // namespace
 
+// Holds the current part's container open until the call that asked for it returns, so that the
+// blocks of one call need one open.
+struct held_container {
+    ogg_reader* r;
+    explicit held_container(ogg_reader* reader) : r(reader) { r->holding = true; }
+    ~held_container() {
+        r->holding = false;
+        r->held.reset();
+    }
+};
+
 int32_t ogg_reader_read_file(ogg_reader* r, uint8_t* buffer) {
-    os_file f = os_file_open(r->part == 1 ? r->located_loop_path : r->located_path, "rb");
-    if (!f) return -1;
-    data_stream s = data_stream_whole(std::move(f));
-    if (!data_stream_seek(s, int64_t(r->entry_offset) + r->consumed, data_seek::set)) return -1;
     const int32_t want = std::min(r->entry_size - r->consumed, ogg_read_bytes);
+    auto open_part = [r]() -> std::optional<data_stream> {
+        os_file f = os_file_open(r->part == 1 ? r->located_loop_path : r->located_path, "rb");
+        if (!f) return std::nullopt;
+        return data_stream_whole(std::move(f));
+    };
+    std::optional<data_stream> once;
+    if (r->holding && (!r->held || r->held_part != r->part)) {
+        r->held = open_part();
+        r->held_part = r->part;
+    } else if (!r->holding) {
+        once = open_part();
+    }
+    std::optional<data_stream>& s = r->holding ? r->held : once;
+    if (!s) return -1;
+    const uint64_t at = uint64_t(int64_t(r->entry_offset) + r->consumed);
+    if (data_stream_tell(*s) != at && !data_stream_seek(*s, int64_t(at), data_seek::set)) return -1;
     if (want <= 0) return 0;
-    const int32_t got = int32_t(data_stream_read(s, buffer, std::size_t(want)));
+    const int32_t got = int32_t(data_stream_read(*s, buffer, std::size_t(want)));
     r->consumed += got;
     return got == want ? got : -1;
 }
@@ -262,7 +282,12 @@ ogg_reader* ogg_reader_open(const char* file, const char* loop_file, int32_t loo
     std::strcpy(r->name, file);
     std::strcpy(r->loop_name, loop_file);
     r->loops = loops;
-    if (!locate(r, file, r->located_path) || ogg_reader_init(r) != 0) {
+    bool ready;
+    {
+        held_container hold(r);
+        ready = locate(r, file, r->located_path) && ogg_reader_init(r) == 0;
+    }
+    if (!ready) {
         ogg_reader_close(r);
         return nullptr;
     }
@@ -303,6 +328,7 @@ ogg_decoded ogg_reader_decode(ogg_reader* r, uint32_t want) {
     }
     if (r->finished || r->handoff || !r->ready) return zeros(r, want);
 
+    held_container hold(r);
     std::vector<uint8_t>& made = r->out;
     made.clear();
     made.reserve(65536);

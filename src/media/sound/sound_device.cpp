@@ -29,7 +29,7 @@ sound_device_state device;
 
 pcm_format pcm_of(const os_audio_format& f) {
     uint16_t block = static_cast<uint16_t>(f.channels * f.bits / 8);
-    return {1, f.channels, f.rate, f.rate * block, block, f.bits, 0};
+    return {1, f.channels, f.rate, f.rate * block, block, f.bits, 0, {}};
 }
 
 void unlink_buffer(sound_buffer* b) {

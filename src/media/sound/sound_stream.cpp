@@ -325,9 +325,7 @@ void sound_stream_destroy(sound_stream* stream) {
         sound_buffer_stop(stream->buffer);
         sound_buffer_release(stream->buffer);
     }
-    sound_stream_close_reader(stream);
-    delete stream->source_format;
-    delete stream->output_format;
+    sound_stream_close_reader(stream);  // the formats too
     delete stream;
 }
 

@@ -66,6 +66,17 @@ void ring_write_one(sound_stream* s) {
     if (free_space >= refill_threshold) sound_stream_write_chunks(s, 1);
 }
 
+void apply_pan_and_frequency(sound_stream* s) {
+    if (s->pan_request) {
+        sound_buffer_set_pan(s->buffer, s->pan);
+        s->pan_request = 0;
+    }
+    if (s->frequency_request) {
+        sound_buffer_set_frequency(s->buffer, s->frequency);
+        s->frequency_request = 0;
+    }
+}
+
 }  // namespace
 
 uint32_t sound_stream_last_pass() { return last_pass; }
@@ -74,10 +85,9 @@ void sound_stream_fill_silence(const sound_stream* stream, uint8_t* buffer, uint
     std::memset(buffer, silence_byte(stream), size);
 }
 
-// A file the data sources do not hold is a start failure here: the streaming thread never waits on a
-// Retry box.
+// A file the data sources do not hold is a start failure here, the loop file too: the streaming
+// thread never waits on a Retry box.
 int sound_stream_start(sound_stream* stream) {
-    if (!vfs_exists(stream->name)) return 1;
     if (stream->loop_name[0] && !vfs_exists(stream->loop_name)) return 1;
     int result = sound_stream_open_wav(stream, stream->name, stream->located_path);
     if (result != 0) {
@@ -186,14 +196,7 @@ bool sound_stream_visit(sound_stream* s) {
         s->play_pos = 0;
         sound_stream_write_chunks(s, 2);
         sound_buffer_set_volume(s->buffer, volume_to_db(s->volume, 1000));
-        if (s->pan_request) {
-            sound_buffer_set_pan(s->buffer, s->pan);
-            s->pan_request = 0;
-        }
-        if (s->frequency_request) {
-            sound_buffer_set_frequency(s->buffer, s->frequency);
-            s->frequency_request = 0;
-        }
+        apply_pan_and_frequency(s);
         sound_buffer_play(s->buffer, 1);
     }
     if (s->pause_state == 1) {
@@ -209,14 +212,7 @@ bool sound_stream_visit(sound_stream* s) {
         sound_buffer_set_volume(s->buffer, volume_to_db(s->volume, 1000));
         s->volume_dirty = 0;
     }
-    if (s->pan_request) {
-        sound_buffer_set_pan(s->buffer, s->pan);
-        s->pan_request = 0;
-    }
-    if (s->frequency_request) {
-        sound_buffer_set_frequency(s->buffer, s->frequency);
-        s->frequency_request = 0;
-    }
+    apply_pan_and_frequency(s);
     if (s->active && follow_cursor(s)) ring_write_one(s);
     if (s->fade_start != 0) {
         int64_t duration = s->fade_duration < 1 ? 1 : s->fade_duration;

@@ -9,12 +9,12 @@
 #include "media/sound/sound_internal.h"
 #include "platform/headless/headless_control.h"
 #include "tests/media/sound/fake_audio.h"
-#include "tests/media/sound/fake_readers.h"
 #include "tests/support/temp_folder.h"
+#include "tools/sound_writer.h"
 
-constexpr pcm_format stereo_44k = {1, 2, 44100, 176400, 4, 16, 0};
-constexpr pcm_format mono_44k = {1, 1, 44100, 88200, 2, 16, 0};
-constexpr pcm_format mono_8k_8bit = {1, 1, 8000, 8000, 1, 8, 0};
+constexpr pcm_format stereo_44k = {1, 2, 44100, 176400, 4, 16, 0, {}};
+constexpr pcm_format mono_44k = {1, 1, 44100, 88200, 2, 16, 0, {}};
+constexpr pcm_format mono_8k_8bit = {1, 1, 8000, 8000, 1, 8, 0, {}};
 constexpr uint32_t chunk_44k = 70560;  // bytes of one chunk of 44.1 kHz 16-bit stereo
 
 class sound_test : public testing::Test {
@@ -22,7 +22,6 @@ protected:
     sound_test() : here(root.path()) {
         sound_test_reset();
         fake_audio_reset();
-        fake_sounds_clear();
         vfs_clear();
         vfs_set_base_folder(root.path());
     }
@@ -31,10 +30,13 @@ protected:
         vfs_clear();
     }
 
-    // A sound file of `bytes` bytes, each `value`, in the data sources.
+    // A PCM WAV file of `bytes` bytes of samples, each byte `value`, in the data sources.
     void add_sound(const std::string& name, const pcm_format& format, uint32_t bytes, uint8_t value = 0x11) {
-        root.write(name, "sound");
-        fake_sound_add(name, format, bytes, value);
+        uint32_t count = bytes / (format.bits / 8);
+        int v = value;
+        auto sample = static_cast<int16_t>(format.bits == 8 ? (v - 128) * 256 : v | v << 8);
+        std::vector<int16_t> samples(count, sample);
+        root.write(name, write_wav_pcm(samples, format.rate, format.channels, format.bits));
     }
 
     // The streaming thread's visit of one stream at time ms (start + ms); false when it ended.

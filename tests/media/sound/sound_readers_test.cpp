@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/byte_writer.h"
 #include "core/files/vfs.h"
 #include "platform/headless/headless_control.h"
 #include "tests/support/temp_folder.h"
@@ -59,14 +60,8 @@ struct fmt_fields {
     std::vector<uint8_t> extra;  // after the 16 bytes: the extra size and what follows, as given
 };
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+void put16(std::vector<uint8_t>& out, uint32_t v) { byte_writer{out}.u16(uint16_t(v)); }
+void put32(std::vector<uint8_t>& out, uint32_t v) { byte_writer{out}.u32(v); }
 void put_chunk(std::vector<uint8_t>& out, const char* id, std::span<const uint8_t> body, bool pad = true) {
     out.insert(out.end(), id, id + 4);
     put32(out, uint32_t(body.size()));
@@ -94,10 +89,9 @@ std::vector<uint8_t> adpcm_extra(uint16_t extra_size, uint16_t per_block, uint16
     put16(b, extra_size);
     put16(b, per_block);
     put16(b, count);
-    const int16_t table[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
     for (int i = 0; i < pairs; ++i) {
-        put16(b, uint16_t(table[i % 7][0]));
-        put16(b, uint16_t(table[i % 7][1]));
+        put16(b, uint16_t(adpcm_standard_coefficients[i % 7][0]));
+        put16(b, uint16_t(adpcm_standard_coefficients[i % 7][1]));
     }
     return b;
 }

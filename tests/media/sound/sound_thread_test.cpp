@@ -179,6 +179,27 @@ TEST_F(sound_thread, status_follows_the_heard_end_of_the_data) {
     }
 }
 
+// An intro then its loop: the status turns -1 once the intro and one pass of the loop have been heard,
+// and the loop goes on.
+TEST_F(sound_thread, an_intro_then_its_loop) {
+    add_sound("intro.wav", stereo_44k, chunk_44k, 0x11);
+    add_sound("loop.wav", stereo_44k, chunk_44k / 2, 0x22);
+    int32_t id = sound_stream_create_pair("intro.wav", "loop.wav", 1000, 1);
+    visit_at(id, 0);
+    os_audio_buffer ring = sound_stream_find(id)->buffer->buffer;
+    for (uint32_t t = 10; t <= 600; t += 10) {
+        visit_at(id, t);
+        ASSERT_EQ(sound_stream_status(id), 1) << t;
+    }
+    visit_at(id, 610);
+    EXPECT_EQ(sound_stream_status(id), -1);
+    visit_every(id, 720, 3000);
+    EXPECT_EQ(sound_stream_status(id), -1);
+    std::vector<uint8_t> heard = fake_audio_state(ring).heard;
+    ASSERT_GT(heard.size(), 2 * chunk_44k);
+    for (uint32_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i < chunk_44k ? 0x11 : 0x22) << i;
+}
+
 // After the last pass only silence is written, and the cursor is followed by silence too.
 TEST_F(sound_thread, after_the_end_only_silence_is_heard) {
     add_sound("a.wav", stereo_44k, chunk_44k);

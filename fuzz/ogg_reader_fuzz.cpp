@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const uint8_t choice = data[0];
-    sound_fuzz_write("f.ogg", data + 1, size - 1);
+    const std::optional<uint8_t> taken = sound_fuzz_take("f.ogg", data, size);
+    if (!taken) return 0;
+    const uint8_t choice = *taken;
     const int32_t loops = sound_fuzz_loop_value(choice);
     const uint32_t want = 4u << (choice >> 2 & 15);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -41,8 +42,11 @@ inline void sound_fuzz_setup(const char* name) {
     if (add_source_set("data", false) != 0) __builtin_trap();
 }
 
-inline void sound_fuzz_write(const char* name, const uint8_t* data, std::size_t size) {
-    if (!host_write_file(sound_fuzz_folder + "/data/" + name, {data, size})) __builtin_trap();
+// Writes an input after its first byte as the file; the first byte, or none for an empty input.
+inline std::optional<uint8_t> sound_fuzz_take(const char* name, const uint8_t* data, std::size_t size) {
+    if (size == 0) return std::nullopt;
+    if (!host_write_file(sound_fuzz_folder + "/data/" + name, {data + 1, size - 1})) __builtin_trap();
+    return data[0];
 }
 
 // The loop value a choice byte picks: once, endless, two passes, a count of none.

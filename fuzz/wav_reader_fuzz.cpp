@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const uint8_t choice = data[0];
-    sound_fuzz_write("f.wav", data + 1, size - 1);
+    const std::optional<uint8_t> taken = sound_fuzz_take("f.wav", data, size);
+    if (!taken) return 0;
+    const uint8_t choice = *taken;
     auto s = std::make_unique<sound_stream>();
     std::strcpy(s->name, "f.wav");
     s->loops = sound_fuzz_loop_value(choice);

@@ -18,6 +18,41 @@ constexpr auto& coefficients = adpcm_standard_coefficients;
 // The four bytes of a chunk id.
 std::span<const uint8_t> chunk_id(const char (&id)[5]) { return {reinterpret_cast<const uint8_t*>(id), 4}; }
 
+// The 16 bytes every "fmt " chunk begins with.
+void put_format(std::vector<uint8_t>& out, uint16_t tag, int channels, uint32_t rate, uint32_t bytes_per_second,
+                uint32_t block, uint32_t bits) {
+    byte_writer w{out};
+    w.u16(tag);
+    w.u16(uint16_t(channels));
+    w.u32(rate);
+    w.u32(bytes_per_second);
+    w.u16(uint16_t(block));
+    w.u16(uint16_t(bits));
+}
+
+// "RIFF", "WAVE" and the chunks "fmt ", "fact" (when not empty) and "data", each padded to an
+// even size.
+std::vector<uint8_t> wav_file(std::span<const uint8_t> fmt, std::span<const uint8_t> fact,
+                              std::span<const uint8_t> data) {
+    std::vector<uint8_t> out;
+    byte_writer w{out};
+    auto chunk = [&](const char (&id)[5], std::span<const uint8_t> body) {
+        w.bytes(chunk_id(id));
+        w.u32(uint32_t(body.size()));
+        w.bytes(body);
+        if (body.size() % 2) w.u8(0);
+    };
+    w.bytes(chunk_id("RIFF"));
+    w.u32(0);  // the size, below
+    w.bytes(chunk_id("WAVE"));
+    chunk("fmt ", fmt);
+    if (!fact.empty()) chunk("fact", fact);
+    chunk("data", data);
+    const uint32_t rest = uint32_t(out.size() - 8);
+    for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(rest >> (8 * k));
+    return out;
+}
+
 struct coder {
     int32_t c1, c2, delta, s1, s2;
     // Codes one sample and moves on as the decoder will; the nibble.
@@ -84,24 +119,9 @@ std::vector<uint8_t> write_wav_pcm(std::span<const int16_t> samples, uint32_t ra
         }
     }
     const uint32_t block = uint32_t(channels * bits / 8);
-    std::vector<uint8_t> out;
-    byte_writer outw{out};
-    outw.bytes(chunk_id("RIFF"));
-    outw.u32(uint32_t(4 + 8 + 16 + 8 + data.size() + data.size() % 2));
-    outw.bytes(chunk_id("WAVE"));
-    outw.bytes(chunk_id("fmt "));
-    outw.u32(16);
-    outw.u16(1);
-    outw.u16(uint32_t(channels));
-    outw.u32(rate);
-    outw.u32(rate * block);
-    outw.u16(block);
-    outw.u16(uint32_t(bits));
-    outw.bytes(chunk_id("data"));
-    outw.u32(uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2) out.push_back(0);
-    return out;
+    std::vector<uint8_t> fmt;
+    put_format(fmt, 1, channels, rate, rate * block, block, uint32_t(bits));
+    return wav_file(fmt, {}, data);
 }
 
 uint32_t adpcm_samples_per_block(int channels, uint32_t block_align) {
@@ -152,36 +172,18 @@ std::vector<uint8_t> write_wav_adpcm(std::span<const int16_t> samples, uint32_t 
                                      uint32_t block_align) {
     if (block_align == 0) block_align = 256 * uint32_t(channels);
     const uint32_t per_block = adpcm_samples_per_block(channels, block_align);
-    std::vector<uint8_t> data = adpcm_encode(samples, channels, block_align);
-    const uint32_t frames = uint32_t(samples.size() / std::size_t(channels));
-    std::vector<uint8_t> out;
-    byte_writer outw{out};
-    outw.bytes(chunk_id("RIFF"));
-    outw.u32(uint32_t(4 + 8 + 50 + 8 + 4 + 8 + data.size() + data.size() % 2));
-    outw.bytes(chunk_id("WAVE"));
-    outw.bytes(chunk_id("fmt "));
-    outw.u32(50);
-    outw.u16(2);
-    outw.u16(uint32_t(channels));
-    outw.u32(rate);
-    outw.u32(uint32_t(uint64_t(rate) * block_align / per_block));
-    outw.u16(block_align);
-    outw.u16(4);
-    outw.u16(32);
-    outw.u16(per_block);
-    outw.u16(7);
+    std::vector<uint8_t> fmt, fact;
+    put_format(fmt, 2, channels, rate, uint32_t(uint64_t(rate) * block_align / per_block), block_align, 4);
+    byte_writer w{fmt};
+    w.u16(32);
+    w.u16(uint16_t(per_block));
+    w.u16(7);
     for (const auto& pair : coefficients) {
-        outw.u16(uint16_t(pair[0]));
-        outw.u16(uint16_t(pair[1]));
+        w.i16(pair[0]);
+        w.i16(pair[1]);
     }
-    outw.bytes(chunk_id("fact"));
-    outw.u32(4);
-    outw.u32(frames);
-    outw.bytes(chunk_id("data"));
-    outw.u32(uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2) out.push_back(0);
-    return out;
+    byte_writer{fact}.u32(uint32_t(samples.size() / std::size_t(channels)));
+    return wav_file(fmt, fact, adpcm_encode(samples, channels, block_align));
 }
 
 std::vector<uint8_t> write_ogg_vorbis(std::span<const int16_t> samples, uint32_t rate, int channels, float quality) {

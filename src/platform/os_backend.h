@@ -44,6 +44,11 @@ struct os_backend {
     void (*exiting)(int code);
     // Hands a checked link or document (Shift-JIS) to the desktop's opener. False when nothing opens it.
     bool (*desktop_open)(const std::string& target);
+    // The desktop's whole rectangle over every screen. May be null: the screen's size at 0, 0.
+    os_rect (*virtual_screen)();
+    // Whether the medium of an existing host path is removable or read-only. May be null: the
+    // system's own answer (os_medium_removable_on_host).
+    bool (*medium_removable)(const std::string& host_path);
 };
 
 // A backend's lockstep of worker threads (os_clock.h), installed after the backend itself; without
@@ -55,6 +60,9 @@ struct os_worker_backend {
     void (*sleep_ms)(uint32_t ms);
 };
 void os_workers_install(const os_worker_backend* workers);
+
+// The system's answer to os_medium_removable for a host path.
+bool os_medium_removable_on_host(const std::string& host_path);
 
 // The sdl backend's opener: xdg-open, started with an argument vector.
 bool os_desktop_open_with_xdg(const std::string& target);

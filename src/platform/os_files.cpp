@@ -388,3 +388,24 @@ std::string user_folder(const char* xdg_var, const char* fallback) {
 
 std::string os_documents_folder() { return user_folder("XDG_DOCUMENTS_DIR", "Documents"); }
 std::string os_desktop_folder() { return user_folder("XDG_DESKTOP_DIR", "Desktop"); }
+
+std::string os_user_data_folder() {
+    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/') return engine_name(v);
+    const char* home = std::getenv("HOME");
+    std::string base = home && *home ? home : "/tmp";
+    return engine_name(base + "/.local/share");
+}
+
+bool os_same_volume(std::string_view a, std::string_view b) {
+    struct stat sa, sb;
+    std::string ha = os_host_path(a), hb = os_host_path(b);
+    if (ha.empty() || hb.empty() || ::stat(ha.c_str(), &sa) != 0 || ::stat(hb.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev;
+}
+
+bool os_folder_writable(std::string_view path) {
+    std::string host = os_host_path(path);
+    struct stat st;
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::access(host.c_str(), W_OK | X_OK) == 0;
+}

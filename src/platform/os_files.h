@@ -76,3 +76,10 @@ std::string os_program_folder();
 // The user's documents and desktop folders (XDG), absolute.
 std::string os_documents_folder();
 std::string os_desktop_folder();
+// The user's data folder: $XDG_DATA_HOME when it is absolute, else ~/.local/share (it may not exist).
+std::string os_user_data_folder();
+
+// Whether two existing paths lie on the same volume (one file system). False when either is missing.
+bool os_same_volume(std::string_view a, std::string_view b);
+// Whether this process may create files in the folder (it exists and is writable to us).
+bool os_folder_writable(std::string_view path);

@@ -14,6 +14,7 @@ struct menu_record {
 std::map<os_menu, menu_record> menus;
 std::map<os_window, os_menu> bars;
 std::map<os_window, std::string> status_texts;
+std::map<os_window, bool> popup_bars;
 os_menu next_menu = 1;
 
 menu_record* find_menu(os_menu menu) {
@@ -144,6 +145,17 @@ os_menu os_window_menu(os_window window) {
     auto it = bars.find(window);
     return it == bars.end() ? 0 : it->second;
 }
+
+bool os_window_menu_popup_bar(os_window window, bool open) {
+    if (!os_window_exists(window)) return false;
+    if (open)
+        popup_bars[window] = true;
+    else
+        popup_bars.erase(window);
+    return true;
+}
+
+bool os_window_menu_popup_bar_open(os_window window) { return os_window_exists(window) && popup_bars.count(window) != 0; }
 
 bool os_window_set_status_text(os_window window, std::string_view text) {
     if (!os_window_exists(window)) return false;

@@ -62,6 +62,15 @@ std::vector<os_menu_item> os_menu_items(os_menu menu);
 bool os_window_set_menu(os_window window, os_menu menu);
 os_menu os_window_menu(os_window window);
 
+// A bar called up over the client area: a window whose bar is kept hidden (taken away with
+// os_window_set_menu(window, 0)) shows it on demand. While open is set, the window's bar is laid
+// over the top of the client area, opened for the player as Alt opens a bar, and takes no room of its
+// own: the client area keeps its size. Set it before showing the bar with os_window_set_menu. When the
+// player chooses an item or leaves the bar, the platform clears it and posts OS_MSG_MENUSELECT
+// (closed), then OS_MSG_COMMAND for a chosen item. False when the window does not exist.
+bool os_window_menu_popup_bar(os_window window, bool open);
+bool os_window_menu_popup_bar_open(os_window window);
+
 // The window's status strip (a development run's status bar): one line of Shift-JIS text shown
 // under the client area while the text is not empty. False when the window does not exist.
 // os_window_status_text gives "" for a window without one.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@ std::map<uint32_t, pid_t> children;
 uint32_t next_child = 1;
 
 std::vector<void (*)()> exit_steps;
+std::string instance_folder;  // tests: the lock files' folder
 void (*exit_interceptor)(int) = nullptr;
 
 // Signals received; the handler touches nothing else but the pending flag, and _exit is safe there.
@@ -100,13 +102,16 @@ bool os_open_document(const std::string& path) {
     return open_with_desktop(utf8_to_sjis(host));
 }
 
-bool os_single_instance(const std::string& name) {
+void os_single_instance_folder_set(const std::string& host_folder) { instance_folder = host_folder; }
+
+os_instance os_single_instance(const std::string& name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string dir = (runtime && *runtime == '/') ? std::string(runtime) : "/tmp/brivel-" + std::to_string(::getuid());
     dir += runtime && *runtime == '/' ? "/brivel" : "";
+    if (!instance_folder.empty()) dir = instance_folder;
     ::mkdir(dir.c_str(), 0700);
     struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return true;
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return os_instance::unavailable;
     ::chmod(dir.c_str(), 0700);
     // The name is a window title: any text. Its bytes become hex, so it names one file in the folder.
     std::string file = dir + "/instance-";
@@ -117,12 +122,13 @@ bool os_single_instance(const std::string& name) {
     }
     if (file.size() > 240) file.resize(240);
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
+    if (fd < 0) return os_instance::unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool held = errno == EWOULDBLOCK;
         ::close(fd);
-        return false;
+        return held ? os_instance::other_running : os_instance::unavailable;
     }
-    return true;  // the descriptor stays open, holding the lock, until the process ends
+    return os_instance::first;  // the descriptor stays open, holding the lock, until the process ends
 }
 
 void os_at_exit(void (*fn)()) { exit_steps.push_back(fn); }

@@ -18,8 +18,14 @@ bool os_open_url(const std::string& url);
 bool os_open_document(const std::string& path);
 
 // Takes the lock of this program's single instance, named by a text (Shift-JIS): a lock file in a
-// 0700 folder under $XDG_RUNTIME_DIR. False when another running process holds it.
-bool os_single_instance(const std::string& name);
+// 0700 folder of this user's under $XDG_RUNTIME_DIR (else /tmp/brivel-UID). The lock is held until the
+// process ends. other_running when another running process holds it; unavailable when no lock file
+// can be made (no such folder of ours, no room), which says nothing of other instances.
+enum class os_instance { first, other_running, unavailable };
+os_instance os_single_instance(const std::string& name);
+// Puts the lock files in this folder (a host path that exists) instead; empty goes back to the
+// runtime folder. For tests, whose processes must not meet each other's locks.
+void os_single_instance_folder_set(const std::string& host_folder);
 
 // Registers a clean-up step run by os_exit, last registered first.
 void os_at_exit(void (*fn)());
@@ -32,7 +38,7 @@ void os_set_exit_interceptor(void (*interceptor)(int code));
 
 // SIGINT and SIGTERM ask for the orderly end instead of killing the process. The first signal of
 // either becomes a close of the main window (the first window made) when messages are next peeked,
-// the path the window's close box takes; before any window exists it is a quit message. A second
+// the path the window's close box takes, its lparam OS_CLOSE_BY_SIGNAL; before any window exists it is a quit message. A second
 // signal ends the process at once, without clean-up, with exit code 128 + the signal, as shells
 // expect. A signal the process was started with ignored stays ignored. Installed once by os_init;
 // installing starts the count afresh.

@@ -10,6 +10,7 @@
 
 #include "platform/os_backend.h"
 #include "platform/os_drop.h"
+#include "platform/os_present.h"
 #include "platform/os_process.h"
 
 namespace {
@@ -64,6 +65,15 @@ bool os_is_main_thread() { return std::this_thread::get_id() == main_thread; }
 
 os_window os_window_create(const char* title, os_rect rect, uint32_t style, os_window_proc proc) {
     os_window id = next_window_id++;
+    if (style & OS_WINDOW_DEFAULT_POSITION) {
+        int sw = 0, sh = 0;
+        backend->screen_size(&sw, &sh);
+        int32_t w = rect.width(), h = rect.height();
+        rect.left = int32_t((int64_t(sw) - w) / 2);
+        rect.top = int32_t((int64_t(sh) - h) / 2);
+        rect.right = rect.left + w;
+        rect.bottom = rect.top + h;
+    }
     window_record rec{{title ? title : "", rect, style, (style & OS_WINDOW_HIDDEN) == 0, false}, proc, true};
     if (!backend->window_open(id, rec.state)) return 0;
     windows.emplace(id, rec);
@@ -161,7 +171,7 @@ bool os_peek_message(os_message* out) {
         if (windows.empty())
             os_post_quit(0);
         else
-            os_post_message(windows.begin()->first, OS_MSG_CLOSE, 0, 0);
+            os_post_message(windows.begin()->first, OS_MSG_CLOSE, 0, OS_CLOSE_BY_SIGNAL);
     }
     {
         std::lock_guard guard(queue_lock);
@@ -191,6 +201,12 @@ bool os_peek_message(os_message* out) {
 
 intptr_t os_dispatch_message(const os_message& msg) {
     if (msg.window == 0) return 0;
+    // The desktop moved the window: its rectangle keeps the new place (a full screen places itself).
+    if (msg.id == OS_MSG_MOVE)
+        if (window_record* w = find_window(msg.window); w && !os_fullscreen_mode(msg.window)) {
+            int32_t x = os_point_x(msg.lparam), y = os_point_y(msg.lparam);
+            w->state.rect = {x, y, x + w->state.rect.width(), y + w->state.rect.height()};
+        }
     return os_send_message(msg.window, msg.id, msg.wparam, msg.lparam);
 }
 

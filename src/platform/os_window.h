@@ -90,10 +90,18 @@ struct os_rect {
 enum : uint32_t {
     OS_WINDOW_RESIZABLE = 1u << 0,
     OS_WINDOW_HIDDEN = 1u << 1,
+    // The desktop's default place: the rectangle's left and top are ignored and the window is
+    // centred on the screen.
+    OS_WINDOW_DEFAULT_POSITION = 1u << 2,
 };
 
+// The lparam of an OS_MSG_CLOSE that an exit signal (SIGINT, SIGTERM) asks for: the program is to end
+// in order without asking the player. The close box and the headless close send lparam 0.
+constexpr intptr_t OS_CLOSE_BY_SIGNAL = 1;
+
 // Creates a window with an outer rectangle in screen pixels; proc receives its messages (OS_MSG_CREATE
-// first, sent before this returns). The title is Shift-JIS. 0 on failure.
+// first, sent before this returns). The title is Shift-JIS. 0 on failure. The window's rectangle
+// follows the desktop's moves of it (OS_MSG_MOVE) while it is not in full screen.
 os_window os_window_create(const char* title, os_rect rect, uint32_t style, os_window_proc proc);
 // Destroys it: OS_MSG_DESTROY is sent to its procedure first.
 void os_window_destroy(os_window window);

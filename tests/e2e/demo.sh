@@ -4,7 +4,8 @@
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
 # blue 128) at 120, 80, the same picture drawn through its mask (transparency x * 255 / 199) onto a
 # black page at 0, 380, a copy drawn through sepia, mosaic and an overlay fill at 420, 380, and
-# waits until the program is ended: the run ends at the clock limit with
+# shows a quotation in a message window with its speaker's name in a popup and a caption under the
+# picture, and waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
 . "$(dirname "$0")/game_run.sh"
 rm -f debugout.log
@@ -46,4 +47,19 @@ def inked(x0, y0, x1, y1):
 first, second, indent = inked(330, 10, 630, 34), inked(330, 34, 630, 58), inked(330, 34, 350, 58)
 print("ink: first line", first, "second line", second, "in the indent", indent)
 sys.exit(0 if first > 300 and second > 50 and indent == 0 else 1)
+END
+# The speaker's name popup under the window (dark blue, 330, 74, 140 x 26) with the name in it, and
+# the caption written straight onto the page under the picture.
+"$here/png_check.py" shot.png - 331,75=16,48,96 469,99=16,48,96 330,100=0,0,0 || fail "no name popup"
+python3 - "$here" shot.png <<'END' || fail "the name or the caption is missing"
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_check import read_png
+width, height, rows = read_png(sys.argv[2])
+def count(x0, y0, x1, y1, test):
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(tuple(rows[y][3 * x:3 * x + 3])))
+name = count(330, 74, 470, 100, lambda p: p != (16, 48, 96))
+caption = count(120, 190, 320, 220, any)
+print("ink: name", name, "caption", caption)
+sys.exit(0 if name > 50 and caption > 100 else 1)
 END

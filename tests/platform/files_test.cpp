@@ -147,3 +147,23 @@ TEST(files, a_folder_made_by_the_program_is_found_through_its_other_spelling) {
     EXPECT_TRUE(os_is_folder(t.file("SAVEDATA")));
     EXPECT_EQ(os_host_path(t.file("SaveData\\a.sav")), t.host_path() + "/savedata/a.sav");
 }
+
+TEST(files, volumes_writable_folders_and_the_user_data_folder) {
+    temp_folder a;
+    a.write("sub/f.txt", "x");
+    EXPECT_TRUE(os_same_volume(a.path(), a.file("sub")));
+    EXPECT_FALSE(os_same_volume(a.path(), a.file("missing")));
+    if (os_is_folder("/proc")) {
+        EXPECT_FALSE(os_same_volume(a.path(), "/proc")) << "another file system";
+    }
+    EXPECT_TRUE(os_folder_writable(a.path()));
+    EXPECT_FALSE(os_folder_writable(a.file("sub/f.txt"))) << "a file is no folder";
+    EXPECT_FALSE(os_folder_writable(a.file("missing")));
+
+    ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(os_user_data_folder(), "/srv/data");
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+    EXPECT_EQ(os_user_data_folder(), home + "/.local/share") << "a relative XDG_DATA_HOME is ignored";
+    ::unsetenv("XDG_DATA_HOME");
+}

@@ -194,9 +194,35 @@ TEST(input_file, menu_commands_reach_only_items_the_menu_holds_ungreyed) {
     os_menu_append_command(bar, 200, "b");
     os_menu_grey(bar, 200, true);
     os_window_set_menu(w, bar);
-    run("0 menu 100\n0 menu 200\n0 menu 300\n", 0);
-    ASSERT_EQ(ids(), std::vector<uint32_t>{OS_MSG_COMMAND});
-    EXPECT_EQ(seen[0].wparam, 100u);
+    // Each pick opens the bar and closes it; only the held, ungreyed item becomes a command.
+    const std::vector<uint32_t> opened_and_closed = {OS_MSG_INITMENU, OS_MSG_MENUSELECT};
+    run("0 menu 100\n", 0);
+    EXPECT_EQ(ids(), (std::vector<uint32_t>{OS_MSG_INITMENU, OS_MSG_MENUSELECT, OS_MSG_COMMAND}));
+    EXPECT_EQ(seen[0].wparam, uintptr_t(bar));
+    EXPECT_EQ(seen[1].wparam, uintptr_t(0xFFFF) << 16);
+    EXPECT_EQ(seen[2].wparam, 100u);
+    run("0 menu 200\n", 0);
+    EXPECT_EQ(ids(), opened_and_closed);
+    run("0 menu 300\n", 0);
+    EXPECT_EQ(ids(), opened_and_closed);
+}
+
+TEST(input_file, a_menu_pick_closes_a_bar_called_over_the_client_area) {
+    os_window w = open_window();
+    os_menu bar = os_menu_create();
+    os_menu_append_command(bar, 100, "a");
+    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
+    os_window_set_menu(w, bar);
+    EXPECT_TRUE(os_window_menu_popup_bar_open(w));
+    run("0 menu 100\n", 0);
+    EXPECT_FALSE(os_window_menu_popup_bar_open(w));
+    EXPECT_EQ(last().id, OS_MSG_COMMAND);
+}
+
+TEST(input_file, a_window_without_a_bar_takes_no_menu_line) {
+    open_window();
+    run("0 menu 100\n", 0);
+    EXPECT_TRUE(ids().empty());
 }
 
 TEST(input_file, joystick_zero_follows_the_file_and_joystick_one_is_absent) {

@@ -74,6 +74,7 @@ TEST(process, an_exit_signal_closes_the_first_window_once) {
     ASSERT_TRUE(os_peek_message(&m));
     EXPECT_EQ(m.id, uint32_t(OS_MSG_CLOSE));
     EXPECT_EQ(m.window, first);
+    EXPECT_EQ(m.lparam, OS_CLOSE_BY_SIGNAL) << "the close says it comes from a signal: no question";
     EXPECT_FALSE(os_exit_requested()) << "the request is handed out once";
     EXPECT_FALSE(os_peek_message(&m));
     os_window_destroy(first);
@@ -110,4 +111,17 @@ TEST(process, an_exit_signal_ignored_at_start_stays_ignored) {
             std::_Exit(os_exit_requested() ? 1 : 7);
         },
         testing::ExitedWithCode(7), "");
+}
+
+TEST(process, one_instance_holds_the_lock_of_its_name) {
+    temp_folder locks;
+    os_single_instance_folder_set(locks.host_path());
+    EXPECT_EQ(os_single_instance("game A"), os_instance::first);
+    EXPECT_EQ(os_single_instance("game A"), os_instance::other_running);
+    EXPECT_EQ(os_single_instance("game B"), os_instance::first) << "another title is another game";
+    // A lock folder that is not a folder of ours says nothing of other instances.
+    locks.write("plain", "x");
+    os_single_instance_folder_set(locks.host_path() + "/plain");
+    EXPECT_EQ(os_single_instance("game C"), os_instance::unavailable);
+    os_single_instance_folder_set("");
 }

@@ -86,3 +86,21 @@ TEST(window, the_headless_limit_posts_quit_once) {
     EXPECT_FALSE(os_peek_message(&m));
     headless_set_limit(0);
 }
+
+TEST(window, a_default_position_centres_the_window_and_moves_are_followed) {
+    headless_set_screen_size(1920, 1080);
+    os_window w = os_window_create("w", {5000, 5000, 5640, 5480}, OS_WINDOW_HIDDEN | OS_WINDOW_DEFAULT_POSITION,
+                                   os_default_window_proc);
+    os_rect r = os_window_rect(w);
+    EXPECT_EQ(r.left, 640);
+    EXPECT_EQ(r.top, 300);
+    EXPECT_EQ(r.width(), 640);
+    EXPECT_EQ(r.height(), 480);
+    // The desktop moved it: its rectangle keeps the new place and size.
+    os_dispatch_message({w, OS_MSG_MOVE, 0, os_make_point(-20, 35), 0});
+    r = os_window_rect(w);
+    EXPECT_EQ(r.left, -20);
+    EXPECT_EQ(r.top, 35);
+    EXPECT_EQ(r.width(), 640);
+    os_window_destroy(w);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_control.h"
+#include "platform/os_process.h"
 #include "platform/os_store.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,6 +15,7 @@ class reset_listener : public testing::EmptyTestEventListener {
         headless_reset();
         store = std::make_unique<temp_folder>();
         os_store_set_root(store->host_path());
+        os_single_instance_folder_set(store->host_path());
         work = std::make_unique<temp_folder>();
         here = std::make_unique<scoped_current_folder>(work->path());
     }

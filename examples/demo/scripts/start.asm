@@ -6,11 +6,14 @@
 ; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
 ; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
 ; picture drawn through colour effects at 420, 380; the message scene shows a quotation in a
-; message window at the top right.
+; message window at the top right, its speaker's name in a popup under it, and a caption under the
+; picture.
 ; A click goes on: two buttons, "1" at the left and "2" at the right, reached by the mouse, the
 ; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
 ; clicking one lets the picture be dragged with the left button. Then the demo waits until the
-; program is ended.
+; player closes the window and answers the quit question. The load request (F3 or the menu's load
+; item) writes a line to the debug log; its event is registered under a name whose CRC-32 is the
+; load request's key.
 .lines 80
 .entry main
 
@@ -19,6 +22,16 @@
     push crc("$greet@GLOBAL")
     pushs "greeting"
     builtin_pop event_add_last 2
+    push crc("$load_request@GLOBAL")
+    pushs "request_load_l3JhOE"
+    builtin_pop event_add_last 2
+    ret
+
+; The load request: no saves to load yet, so it only leaves a note.
+.function $load_request@GLOBAL
+    line 14
+    pushs "load request"
+    builtin_pop debugout 1
     ret
 
 ; greet(text): a chime and the voice, and the text in a message box.

@@ -69,6 +69,8 @@ int msg_handler_remove(msg_handler handler) {
     return 0;
 }
 
+int msg_handler_slot(msg_handler handler) { return slot_of(handler); }
+
 void msg_handler_result(intptr_t value) { message_handler_chain.result = value; }
 
 intptr_t main_window_proc(os_window window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {

@@ -30,6 +30,8 @@ constexpr int msg_handler_slots = 256;
 int msg_handler_add(msg_handler handler);
 // 0 when removed (the later handlers move up one slot, so their order is kept); 1 when not found.
 int msg_handler_remove(msg_handler handler);
+// The handler's slot in the chain (0 is called first), -1 when it is not in it.
+int msg_handler_slot(msg_handler handler);
 // Sets the result that main_window_proc returns for the message being dispatched.
 void msg_handler_result(intptr_t value);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// At most 511 bytes of the folder are kept, cut at a character boundary.
+// The folder is kept whole, however long: a cut folder would name another place.
 void set_save_base_folder(std::string_view folder);
 const std::string& save_base_folder();
 

@@ -25,6 +25,7 @@ struct headless_state {
     int screen_w = 1920, screen_h = 1080;
     uint32_t limit = 0;
     bool limit_fired = false;
+    bool medium_removable = false;
 };
 
 headless_state state;
@@ -135,11 +136,14 @@ void h_exiting(int code) {
     if (log_file) std::fflush(log_file);
 }
 
+bool h_medium_removable(const std::string&) { return state.medium_removable; }
+
 const os_backend headless_backend = {
     "headless",           h_time_ms,         h_sleep_ms,      h_now,
     h_collect_events,     h_window_open,     h_window_update, h_window_close,
     h_window_client_size, h_window_to_front, h_message_box,   h_clipboard_get,
     h_clipboard_set,      h_screen_size,     h_exiting,       h_desktop_open,
+    nullptr,              h_medium_removable,
 };
 
 os_box_answer parse_answer(std::string_view s, bool* ok) {
@@ -251,6 +255,8 @@ void headless_set_screen_size(int width, int height) {
     state.screen_w = width;
     state.screen_h = height;
 }
+
+void headless_set_medium_removable(bool removable) { state.medium_removable = removable; }
 
 void headless_fail_next_replace(int stage) { os_files_fail_next_replace(stage); }
 

@@ -29,6 +29,7 @@
 #include "platform/os_audio.h"
 #include "platform/os_audio_internal.h"
 #include "platform/os_dialogs.h"
+#include "platform/os_menu.h"
 #include "platform/os_present.h"
 
 constexpr uint32_t headless_start_ms = 1u << 24;
@@ -71,6 +72,9 @@ void headless_fail_clipboard(bool fail);
 
 void headless_set_screen_size(int width, int height);
 
+// What os_medium_removable answers for every path: false (a fixed disk) until a test says otherwise.
+void headless_set_medium_removable(bool removable);
+
 // The next atomic file replace fails: 1 while writing, 2 at the rename.
 void headless_fail_next_replace(int stage);
 
@@ -82,6 +86,11 @@ struct headless_exit {
     int code;
 };
 void headless_intercept_exit();
+
+// A menu tree as text, one line per item, indented by two blanks per popup level: "ID CAPTION" for a
+// command (" [grey]" and " [check]" after it when set), "-" for a separator, "> CAPTION" for a popup.
+// Captions are the stored Shift-JIS with a tab written as "\t". Empty for a menu that does not exist.
+std::string headless_menu_outline(os_menu menu);
 
 // Appends a line to the headless log (when one is open): kind, then the fields, escaped.
 void headless_log(std::string_view kind, std::initializer_list<std::string_view> utf8_fields);

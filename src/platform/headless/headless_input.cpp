@@ -89,9 +89,17 @@ void deliver_button(os_window w, uint32_t t, int b, bool down) {
     os_post_message(w, h.clicks % 2 == 0 ? button_dbl_msg[b] : button_down_msg[b], mouse_flags(), point);
 }
 
+// The player opens the bar (its checks refreshed before anything is read from it), picks the item
+// and the bar closes; a missing or greyed item is not taken.
 void deliver_menu(os_window w, int32_t id) {
+    os_menu bar = os_window_menu(w);
+    if (!bar) return;
+    os_send_message(w, OS_MSG_INITMENU, uintptr_t(bar), 0);
     std::optional<os_menu_item> item = os_menu_find(os_window_menu(w), uint32_t(id));
-    if (!item || item->kind != os_menu_item_kind::command || item->greyed) return;
+    bool taken = item && item->kind == os_menu_item_kind::command && !item->greyed;
+    os_window_menu_popup_bar(w, false);
+    os_post_message(w, OS_MSG_MENUSELECT, uintptr_t(0xFFFF) << 16, 0);
+    if (!taken) return;
     headless_log("menu", {std::to_string(id)});
     os_post_message(w, OS_MSG_COMMAND, uintptr_t(id), 0);
 }
@@ -230,3 +238,32 @@ std::optional<headless_dialog_action> headless_dialog_action_take() {
 bool headless_dialog_actions_left() { return input.dialog_left > 0; }
 
 const headless_input_facts& headless_input_state() { return input.facts; }
+
+namespace {
+
+void outline_into(std::string& out, os_menu menu, int depth) {
+    for (const os_menu_item& item : os_menu_items(menu)) {
+        out.append(std::size_t(depth) * 2, ' ');
+        std::string caption;
+        for (char c : item.caption) caption += c == '\t' ? std::string("\\t") : std::string(1, c);
+        switch (item.kind) {
+            case os_menu_item_kind::separator: out += "-"; break;
+            case os_menu_item_kind::popup: out += "> " + caption; break;
+            case os_menu_item_kind::command:
+                out += std::to_string(item.id) + " " + caption;
+                if (item.greyed) out += " [grey]";
+                if (item.checked) out += " [check]";
+                break;
+        }
+        out += "\n";
+        if (item.kind == os_menu_item_kind::popup) outline_into(out, item.popup, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string headless_menu_outline(os_menu menu) {
+    std::string out;
+    outline_into(out, menu, 0);
+    return out;
+}

@@ -490,6 +490,28 @@ void s_exiting(int) {
     SDL_Quit();
 }
 
+os_rect s_virtual_screen() {
+    int n = SDL_GetNumVideoDisplays();
+    os_rect all{0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        os_rect d{r.x, r.y, r.x + r.w, r.y + r.h};
+        if (all.right <= all.left) {
+            all = d;
+            continue;
+        }
+        all = {std::min(all.left, d.left), std::min(all.top, d.top), std::max(all.right, d.right),
+               std::max(all.bottom, d.bottom)};
+    }
+    if (all.right <= all.left) {
+        int w = 0, h = 0;
+        s_screen_size(&w, &h);
+        all = {0, 0, w, h};
+    }
+    return all;
+}
+
 const os_backend sdl_backend = {
     "sdl",
     s_time_ms,
@@ -507,6 +529,8 @@ const os_backend sdl_backend = {
     s_screen_size,
     s_exiting,
     os_desktop_open_with_xdg,
+    s_virtual_screen,
+    nullptr,
 };
 
 // SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when

@@ -20,16 +20,16 @@ constexpr uint64_t image_cache_max = uint64_t(256) << 20;
 
 }  // namespace
 
-void graphics_startup() {
-    // The first set_screen_page adds the paint handler; the pages are freed at exit after it.
+void graphics_startup_paint() {
     set_screen_page(nullptr);
     page_register_cleanup();
+}
 
-    const display_startup_config config = display_startup_config_read();
-    display_startup_apply(config);
+void graphics_startup_geometry() { display_startup_apply(display_startup_config_read()); }
+
+void graphics_startup_screen() {
     set_image_cache_size(uint32_t(std::clamp(available_physical_memory() / 2, image_cache_min, image_cache_max)));
-
-    set_screen_page(page_create32_clear(config.client_w, config.client_h, 1));
+    set_screen_page(page_create32_clear(env_client_width(), env_client_height(), 1));
     window_relayout();
 }
 
@@ -38,4 +38,4 @@ void graphics_keep_init_state() {
     page_keep_all();
 }
 
-void graphics_enter_initial_mode() { display_enter_initial_mode(reg_value_int(reg_value::WinStat)); }
+void graphics_enter_initial_mode(int saved_state) { display_enter_initial_mode(saved_state); }

@@ -5,7 +5,12 @@
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
 #include "media/sound/sound_install.h"
+#include "core/builtins/system_builtins.h"
+#include "core/diag/message_box.h"
+#include "shell/app/shutdown.h"
+#include "shell/app/startup_hooks.h"
 #include "shell/input/input_install.h"
+#include "shell/window/window_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
 // overwrite what an earlier one put in a table, never the other way round.
@@ -16,9 +21,14 @@ void subsystems_install() {
     // The rest of the text engine (glyph caches, message engine, text built-ins) installs here as it
     // is built.
     sound_install();
+    startup_hooks.sound_device_open = sound_startup;
     // Movies install here as they are built.
     input_install();
-    // The shell's own window handler and requests, save data, dialogs and the development aids
-    // install here, in that order, as each is built.
+    window_install();
+    // The orderly end: the program-end built-in and the fatal box's Cancel take its steps.
+    system_builtin_hooks.exit_store_settings = exit_store_settings;
+    system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
+    message_box_hooks.before_exit = abort_hook;
+    // Save data, dialogs and the development aids install here, in that order, as each is built.
     mahjong_install();
 }

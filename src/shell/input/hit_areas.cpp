@@ -352,6 +352,28 @@ void free_hit_areas(thread* t) {
     t->hit_areas = nullptr;
 }
 
+void hit_areas_set_aside(thread* t) {
+    hit_area_list& list = areas_of(t);
+    if (!list.has_set_aside) {
+        list.set_aside = std::move(list.areas);
+        list.has_set_aside = true;
+    }
+    list.areas.clear();
+}
+
+void hit_areas_give_back(thread* t) {
+    hit_area_list& list = areas_of(t);
+    list.areas = std::move(list.set_aside);
+    list.set_aside.clear();
+    list.has_set_aside = false;
+}
+
+void hit_areas_drop_set_aside(thread* t) {
+    if (!t->hit_areas) return;
+    t->hit_areas->set_aside.clear();
+    t->hit_areas->has_set_aside = false;
+}
+
 std::span<const builtin_entry> hit_area_builtins() { return table; }
 
 void hit_areas_state_clear() { cleared_stamp = false; }

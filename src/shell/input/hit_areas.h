@@ -31,6 +31,9 @@ struct hit_area {
 
 struct hit_area_list {
     std::vector<hit_area> areas;
+    // The thread's own areas while it holds a system-menu section open (shell/window/system_requests.h).
+    std::vector<hit_area> set_aside;
+    bool has_set_aside = false;
 };
 
 // The words of call_frame::hit_words.
@@ -54,8 +57,16 @@ std::optional<std::size_t> hitarea_neighbour(std::span<const hit_area> areas, co
 // The first area containing the point (x <= px < x + w, y <= py < y + h), none when none does.
 std::optional<std::size_t> hitarea_hover(std::span<const hit_area> areas, int32_t px, int32_t py);
 
-// The thread's areas freed (thread_extension_hooks.free_hit_areas).
+// The thread's areas freed, set-aside ones too (thread_extension_hooks.free_hit_areas).
 void free_hit_areas(thread* t);
+
+// A system-menu section on the thread: its areas are set aside and its list starts empty. When areas
+// are set aside already (a section opened twice), those stay and the section's own areas are freed.
+void hit_areas_set_aside(thread* t);
+// The section's end: its areas are freed and the set-aside ones become the thread's list again.
+void hit_areas_give_back(thread* t);
+// The section closed by a load: the set-aside areas are freed.
+void hit_areas_drop_set_aside(thread* t);
 
 std::span<const builtin_entry> hit_area_builtins();
 

@@ -9,6 +9,7 @@
 #include "platform/os_input.h"
 #include "platform/os_keys.h"
 #include "shell/input/joystick.h"
+#include "shell/window/system_requests.h"
 
 input_state_record input_state;
 
@@ -119,7 +120,10 @@ void on_key_down(uint32_t v) {
     input_state.last_key = int32_t(v);
     skip_key_down(v);
     uint16_t bits = key_map_bits(int(v));
-    if (bits & direction_bits) input_state.mouse_mode = 0;
+    if (bits & direction_bits) {
+        input_state.mouse_mode = 0;
+        system_request_clear();
+    }
     if (input_state.input_lock) return;
     if (v == OS_VK_TAB && (bits & key_tracked)) {
         if (os_key_down(OS_VK_SHIFT)) {
@@ -165,6 +169,7 @@ void on_position(intptr_t lparam) {
 void on_button_down(int button) {
     if (button == button_decide) {
         os_mouse_capture(true);
+        system_request_clear();
         input_state.mouse_mode = 1;
     }
     key_record(button);

@@ -11,9 +11,9 @@ TEST(save_path, PutsTheBaseFolderInFront) {
     EXPECT_EQ(save_path("debugout.log"), "debugout.log");
     set_save_base_folder("C:\\game\\save");
     EXPECT_EQ(save_path("savedata\\brivel_0001.sav"), "C:\\game\\save\\savedata\\brivel_0001.sav");
-    // The folder keeps at most 511 bytes.
+    // A long folder is kept whole: a cut one would name another place.
     set_save_base_folder(std::string(600, 'd'));
-    EXPECT_EQ(save_base_folder(), std::string(511, 'd'));
+    EXPECT_EQ(save_base_folder(), std::string(600, 'd'));
     set_save_base_folder("");
 }
 

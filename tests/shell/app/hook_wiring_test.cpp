@@ -12,6 +12,7 @@
 
 #include "core/builtins/general_builtins.h"
 #include "core/builtins/system_builtins.h"
+#include "core/diag/main_window.h"
 #include "core/diag/message_box.h"
 #include "core/diag/report_error.h"
 #include "core/diag/script_provider.h"
@@ -24,7 +25,11 @@
 #include "graphics/text/control_escape.h"
 #include "graphics/text/text_render.h"
 #include "shell/app/install.h"
+#include "shell/input/input_state.h"
+#include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
+#include "shell/window/main_window_handler.h"
+#include "shell/window/window_hooks.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
 
@@ -67,6 +72,8 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(window_geometry_hooks),
         HOOK_TABLE(text_escape_hooks),
         HOOK_TABLE(text_render_hooks),
+        HOOK_TABLE(startup_hooks),
+        HOOK_TABLE(window_hooks),
     };
 }
 
@@ -103,40 +110,61 @@ struct waiting_member {
 constexpr waiting_member waiting[] = {
 
 
+    {"startup_hooks.audio_state_restore", "save"},
+
     {"main_loop_hooks.movie_close", "movie"},
     {"presentation_hooks.movie_window_validate", "movie"},
     {"presentation_hooks.movie_playing", "movie"},
     {"window_geometry_hooks.movie_window_reposition", "movie"},
+    {"window_hooks.movie_window_hide", "movie"},
+    {"window_hooks.movie_window_show", "movie"},
 
 
-    {"main_loop_hooks.system_request_notify", "shell"},
-    {"main_loop_hooks.system_request_dispatch", "shell"},
-    {"main_loop_hooks.system_request_post", "shell"},
-    {"main_loop_hooks.system_requests_clear", "shell"},
-    {"main_loop_hooks.menu_update_checks", "shell"},
-    {"general_builtin_hooks.drop_accept_files", "shell"},
-    {"system_builtin_hooks.exit_store_settings", "shell"},
-    {"system_builtin_hooks.shutdown_cleanup", "shell"},
-    {"message_box_hooks.before_exit", "shell"},
     {"text_render_hooks.font_is_listed", "shell"},
     {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
+    {"window_hooks.save_possible", "save"},
+    {"window_hooks.load_by_name", "save"},
+    {"window_hooks.quick_load", "save"},
+    {"window_hooks.save_as", "save"},
+    {"window_hooks.quick_save", "save"},
+    {"window_hooks.save_switches_clear", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
+    {"startup_hooks.save_file_read_pending", "save"},
+    {"startup_hooks.system_data_write", "save"},
 
     {"general_builtin_hooks.text_save_dialog", "dialogs"},
     {"general_builtin_hooks.enter_string_dialog", "dialogs"},
     {"general_builtin_hooks.speed_dialog", "dialogs"},
     {"general_builtin_hooks.volume_dialog", "dialogs"},
+    {"startup_hooks.user_settings_read", "dialogs"},
+    {"window_hooks.about_dialog", "dialogs"},
+    {"window_hooks.user_support_dialog", "dialogs"},
+    {"window_hooks.voice_setup_dialog", "dialogs"},
+    {"window_hooks.selfont_dialog", "dialogs"},
+    {"window_hooks.screen_option_dialog", "dialogs"},
+    {"window_hooks.extrasetup_dialog", "dialogs"},
+    {"window_hooks.screen_capture", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},
+    {"startup_hooks.debugger_link_open", "devtools"},
     {"line_hooks.debugger_line", "devtools"},
     {"text_escape_hooks.title_update", "devtools"},
     {"text_escape_hooks.trace_append", "devtools"},
     {"text_escape_hooks.trace_restart", "devtools"},
     {"report_error_services.editor_open_at_line", "devtools"},
+    {"window_hooks.title_show_position", "devtools"},
+    {"window_hooks.trace_copy", "devtools"},
+    {"window_hooks.editor_open_at_title_line", "devtools"},
+    {"window_hooks.compile_dropped", "devtools"},
 };
+
+std::vector<std::string>& steps_taken() {
+    static std::vector<std::string> steps;
+    return steps;
+}
 
 constexpr const char* start_script = R"(
     .lines 4
@@ -162,7 +190,9 @@ protected:
         ASSERT_TRUE(start.ok) << start.error;
         game.write("update/start.bvo", start.file);
         static scoped_current_folder here(game.path());
+        startup_trace_set([](std::string_view step) { steps_taken().emplace_back(step); });
         program_start();
+        startup_trace_set(nullptr);
     }
     static inline bool started = false;
 };
@@ -182,6 +212,31 @@ TEST_F(hook_wiring, only_members_of_subsystems_to_come_wait_after_start_up) {
         EXPECT_TRUE(listed.count(m)) << m << " is at its fallback after start-up but waits for no subsystem";
     for (const std::string& m : listed)
         EXPECT_TRUE(at_fallback.count(m)) << m << " is filled at start-up: take it out of the waiting table";
+}
+
+// Each step may use what the ones before it prepared: the settings come before the folders they
+// name, the single-instance lock before anything is written, the data sets before the window, the
+// window before what draws in it.
+TEST_F(hook_wiring, start_up_takes_its_steps_in_order) {
+    const std::vector<std::string> expected = {
+        "exit handler", "install",  "run mode",       "processor",    "settings", "folders",
+        "single instance", "abnormal end", "mci",     "data sets",    "handlers", "window",
+        "settings cache", "glyph caches",  "show",    "geometry",     "callbacks", "timer",
+        "screen page",
+    };
+    EXPECT_EQ(steps_taken(), expected);
+}
+
+// The window's message handlers join the chain in the order every message must meet them.
+TEST_F(hook_wiring, handlers_join_the_chain_in_order) {
+    int window = msg_handler_slot(main_window_handler);
+    int paint = msg_handler_slot(screen_paint_handler);
+    int input = msg_handler_slot(input_message_handler);
+    int geometry = msg_handler_slot(window_geometry_handler);
+    EXPECT_EQ(window, 0) << "the main window handler comes first";
+    EXPECT_LT(window, paint);
+    EXPECT_LT(paint, input);
+    EXPECT_LT(input, geometry);
 }
 
 TEST_F(hook_wiring, the_resets_put_back_every_fallback) {

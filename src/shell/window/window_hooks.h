@@ -1,0 +1,69 @@
+// What the main window handler and the system requests reach of the parts of the shell that install
+// after them: save data, the dialogs, the development aids and the movie players. The shape is drawn
+// in core/hook_table.h; each member falls back to doing nothing (answering 0 or false).
+#pragma once
+#include <string>
+
+#include "core/hook_table.h"
+
+struct window_hook_table {
+    // Save data (save). Whether a save can be made now: the save-menu switch while a save-point
+    // snapshot exists. The native requests: the load-by-name dialog and the quick load (nonzero when
+    // a load is now pending), the save-as dialog with its write and the quick save. The reset of the
+    // three save switches.
+    bool (*save_possible)();
+    int (*load_by_name)();
+    int (*quick_load)();
+    void (*save_as)();
+    void (*quick_save)();
+    void (*save_switches_clear)();
+    // Dialogs and the screen capture (dialogs).
+    void (*about_dialog)(bool development);
+    void (*user_support_dialog)();
+    void (*voice_setup_dialog)();
+    void (*selfont_dialog)();
+    void (*screen_option_dialog)();
+    void (*extrasetup_dialog)();
+    void (*screen_capture)();
+    // Development aids (devtools): the title with the script position, the text trace copied to the
+    // clipboard (after a blank line), the editor at the script and line last shown in the title, and
+    // the compile of a dropped script.
+    void (*title_show_position)();
+    void (*trace_copy)();
+    void (*editor_open_at_title_line)();
+    void (*compile_dropped)(const std::string& path);
+    // The movie windows hidden and shown again around a system-menu section (movie).
+    void (*movie_window_hide)();
+    void (*movie_window_show)();
+};
+inline constexpr window_hook_table window_hooks_fallbacks = {
+    .save_possible = hook_nothing<bool>,
+    .load_by_name = hook_nothing<int>,
+    .quick_load = hook_nothing<int>,
+    .save_as = hook_nothing<void>,
+    .quick_save = hook_nothing<void>,
+    .save_switches_clear = hook_nothing<void>,
+    .about_dialog = hook_nothing<void, bool>,
+    .user_support_dialog = hook_nothing<void>,
+    .voice_setup_dialog = hook_nothing<void>,
+    .selfont_dialog = hook_nothing<void>,
+    .screen_option_dialog = hook_nothing<void>,
+    .extrasetup_dialog = hook_nothing<void>,
+    .screen_capture = hook_nothing<void>,
+    .title_show_position = hook_nothing<void>,
+    .trace_copy = hook_nothing<void>,
+    .editor_open_at_title_line = hook_nothing<void>,
+    .compile_dropped = hook_nothing<void, const std::string&>,
+    .movie_window_hide = hook_nothing<void>,
+    .movie_window_show = hook_nothing<void>,
+};
+inline constexpr std::array window_hooks_members = {
+    "save_possible",        "load_by_name",      "quick_load",          "save_as",
+    "quick_save",           "save_switches_clear", "about_dialog",      "user_support_dialog",
+    "voice_setup_dialog",   "selfont_dialog",    "screen_option_dialog", "extrasetup_dialog",
+    "screen_capture",       "title_show_position", "trace_copy",        "editor_open_at_title_line",
+    "compile_dropped",      "movie_window_hide", "movie_window_show",
+};
+static_assert(hook_members_match<window_hook_table>(window_hooks_members));
+extern window_hook_table window_hooks;
+void window_hooks_reset();

@@ -1,6 +1,6 @@
 ; Sounds whose mix the test reads back: music of an intro and a loop from the start, a sound effect
 ; played once at 1.5 s, the music faded out over 1 s from 2.5 s, a voice at 4 s and a sound whose
-; file is missing (no box: the missing-file report is off).
+; file is missing.
 .lines 40
 .entry main
 

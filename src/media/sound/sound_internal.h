@@ -29,6 +29,8 @@ constexpr int32_t frequency_max = 200000;
 
 // The list, newest first (stream_list_lock).
 sound_stream* sound_stream_list_head();
+// Whether InitDDS has started the streaming thread's passes (stream_list_lock).
+bool sound_streams_started();
 // Unlinks and frees a stream with its buffer and reader (streaming thread, inside the list lock).
 void sound_stream_destroy(sound_stream* stream);
 // Stops and releases the buffer of every stream that holds one and ends those streams; the device
@@ -53,8 +55,8 @@ void sound_stream_fill_silence(const sound_stream* stream, uint8_t* buffer, uint
 uint32_t voice_time_compression(uint8_t* data, uint32_t size);
 // One visit of a stream (inside both locks); false when the stream was destroyed.
 bool sound_stream_visit(sound_stream* stream);
-// One pass over the list as the thread makes it after its 100 ms sleep: nothing unless a pass is
-// due. Sleeps 10 ms before each visit with no lock held.
+// One pass over the list as the thread makes it after its 100 ms sleep: nothing before InitDDS has
+// started the passes, or unless a pass is due. Sleeps 10 ms before each visit with no lock held.
 void sound_stream_thread_pass();
 // The time of the last pass (multimedia timer ms).
 uint32_t sound_stream_last_pass();
@@ -63,7 +65,8 @@ uint32_t sound_stream_last_pass();
 void sound_report_missing(const std::string& name);
 std::vector<std::string> sound_reports_take();
 
-// Back to the state of a fresh run: every stream freed, ids counted from 1 again, the device closed with its failure
-// forgotten, the one-shot options and reports cleared. The streaming thread keeps running. Tests.
+// Back to the state of a fresh run: every stream freed, ids counted from 1 again, the device closed
+// with its failure forgotten, the one-shot options and reports cleared. The streaming thread keeps
+// running but makes no pass until the next InitDDS. Tests.
 void sound_test_reset();
 void sound_device_test_reset();

@@ -17,7 +17,9 @@ namespace {
 struct stream_list_state {
     sound_stream* head = nullptr;  // newest first
     int32_t counter = 0;           // the last id given
-    bool started = false;          // the streaming thread runs
+    bool thread_running = false;   // the streaming thread exists (it never ends)
+    bool started = false;          // its passes work (a test reset idles them)
+    bool exit_registered = false;
     int32_t next_speed_up = 0;
     int32_t next_pan = 0;
 };
@@ -110,6 +112,7 @@ std::recursive_mutex& stream_list_lock() {
 }
 
 sound_stream* sound_stream_list_head() { return streams.head; }
+bool sound_streams_started() { return streams.started; }
 
 void sound_report_missing(const std::string& name) {
     std::lock_guard hold(report_lock());
@@ -292,11 +295,13 @@ void InitDDS() {
     show_reports();
     {
         std::lock_guard hold(stream_list_lock());
-        if (!streams.started) {
-            streams.started = true;
+        if (!streams.exit_registered) {
+            streams.exit_registered = true;
             os_at_exit(sound_exit_step);
-            // Headless, the clock waits for the thread's start, so it starts at the same time in
-            // every run.
+        }
+        streams.started = true;
+        if (!streams.thread_running) {
+            streams.thread_running = true;
             os_worker_announce();
             std::thread(sound_stream_thread_proc).detach();
         }
@@ -346,6 +351,7 @@ void sound_test_reset() {
         std::lock_guard hold(stream_list_lock());
         while (streams.head) sound_stream_destroy(streams.head);
         streams.counter = 0;
+        streams.started = false;
         streams.next_speed_up = 0;
         streams.next_pan = 0;
     }

@@ -241,7 +241,7 @@ void sound_stream_thread_pass() {
         std::lock_guard list(stream_list_lock());
         std::lock_guard buffers(buffer_lock());
         sound_stream* head = sound_stream_list_head();
-        if (!head) return;
+        if (!sound_streams_started() || !head) return;
         // The device closed: no stream is fed, but the ended ones are freed, so InitDDS ends.
         if (!sound_device_is_open()) {
             for (sound_stream *s = head, *next; s; s = next) {
@@ -260,6 +260,7 @@ void sound_stream_thread_pass() {
         if (!sound_device_is_open()) return;
         std::lock_guard list(stream_list_lock());
         std::lock_guard buffers(buffer_lock());
+        if (!sound_streams_started()) return;  // a test reset came between
         sound_stream* s = sound_stream_list_head();
         while (s && s->id != id) s = s->next;
         if (!s) return;  // freed meanwhile: only a reset does that

@@ -26,8 +26,8 @@ struct worker {
 
 std::atomic<uint32_t> reading{headless_start_ms};
 
-// Guards everything below. Never destroyed: a worker still asleep when the process exits (the
-// streaming thread is detached and never ends) must not hold up the exit on a condition's destruction.
+// Guards everything below. Never destroyed: a worker that never ends (the sound streaming thread)
+// still waits on them while the process ends, and destroying a condition it waits on blocks the exit.
 std::mutex& lock = *new std::mutex;
 std::condition_variable& changed = *new std::condition_variable;
 uint64_t passed = 0;

@@ -17,7 +17,7 @@ TEST_F(sound_thread, first_visit_starts_play_three_chunks_ahead) {
     sound_stream* s = sound_stream_find(id);
     ASSERT_NE(s->buffer, nullptr);
     EXPECT_EQ(s->write_pos, 3 * chunk_44k);
-    fake_audio_buffer_state b = buffer_of(id);
+    os_audio_buffer_state b = *buffer_of(id);
     EXPECT_TRUE(b.playing);
     EXPECT_TRUE(b.looping);
     EXPECT_EQ(b.pan, -1200);
@@ -83,14 +83,15 @@ TEST_F(sound_thread, fades_in_the_middle_and_at_the_end) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.out << " " << c.set_volume_at_600 << " " << c.at);
+        rebase();
         int32_t id = sound_stream_create("a.wav", 1000, 1);
         visit_at(id, 0);
-        headless_set_time(headless_start_ms + 100);
+        pass_to(100);
         if (c.out) sound_stream_fadeout(id, 0, 1000);
         else sound_stream_fade(id, 0, 1000);
-        visit_at(id, 400);
+        visit_at(id, 200);
         if (c.set_volume_at_600) {
-            headless_set_time(headless_start_ms + 600);
+            pass_to(600);
             sound_stream_set_volume(id, 321);
         }
         bool alive = visit_at(id, 100 + c.at);
@@ -98,7 +99,7 @@ TEST_F(sound_thread, fades_in_the_middle_and_at_the_end) {
         EXPECT_EQ(sound_stream_status(id) != 0, c.alive);
         if (alive) {
             EXPECT_EQ(sound_stream_find(id)->volume, c.volume);
-            EXPECT_EQ(buffer_of(id).volume, volume_to_db(c.volume, 1000));
+            EXPECT_EQ(buffer_of(id)->volume, volume_to_db(c.volume, 1000));
             sound_stream_stop(id);
             visit_at(id, 100 + c.at);
         }
@@ -110,9 +111,9 @@ TEST_F(sound_thread, long_fades_work_in_64_bits) {
     add_sound("a.wav", stereo_44k, 100 * chunk_44k);
     int32_t id = sound_stream_create("a.wav", 1000000, 1);
     visit_at(id, 0);
-    headless_set_time(headless_start_ms + 100);
+    headless_set_time(base + 100);
     sound_stream_fade(id, 0, 20000000);
-    visit_at(id, 100 + 10000000);
+    visit_reading(id, 100 + 10000000);
     EXPECT_EQ(sound_stream_find(id)->volume, 500000);
 }
 
@@ -125,11 +126,12 @@ TEST_F(sound_thread, end_times_and_their_horizon) {
     } cases[] = {{-1, true}, {-100000, true}, {0, false}, {1, false}, {79999, false}, {80000, true}, {2000000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
+        rebase();
         int32_t id = sound_stream_create("a.wav", 1000, 1);
         int32_t passed = sound_stream_create("a.wav", 1000, 1);
         visit_at(id, 0);
         visit_at(passed, 0);
-        uint32_t now = headless_start_ms + 1000;
+        uint32_t now = base + 1000;
         sound_stream_find(id)->stop_time = static_cast<int32_t>(now + c.offset);
         sound_stream_find(passed)->passed_end_time = static_cast<int32_t>(now + c.offset);
         EXPECT_EQ(visit_at(id, 1000), !c.reached);
@@ -160,8 +162,7 @@ TEST_F(sound_thread, status_follows_the_heard_end_of_the_data) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.loops << " " << c.bytes);
-        sound_test_reset();
-        fake_audio_reset();
+        fresh();
         add_sound("a.wav", stereo_44k, c.bytes);
         int32_t id = sound_stream_create("a.wav", 1000, c.loops);
         uint32_t t = 0;
@@ -186,7 +187,6 @@ TEST_F(sound_thread, an_intro_then_its_loop) {
     add_sound("loop.wav", stereo_44k, chunk_44k / 2, 0x22);
     int32_t id = sound_stream_create_pair("intro.wav", "loop.wav", 1000, 1);
     visit_at(id, 0);
-    os_audio_buffer ring = sound_stream_find(id)->buffer->buffer;
     for (uint32_t t = 10; t <= 600; t += 10) {
         visit_at(id, t);
         ASSERT_EQ(sound_stream_status(id), 1) << t;
@@ -195,23 +195,26 @@ TEST_F(sound_thread, an_intro_then_its_loop) {
     EXPECT_EQ(sound_stream_status(id), -1);
     visit_every(id, 720, 3000);
     EXPECT_EQ(sound_stream_status(id), -1);
-    std::vector<uint8_t> heard = fake_audio_state(ring).heard;
-    ASSERT_GT(heard.size(), 2 * chunk_44k);
-    for (uint32_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i < chunk_44k ? 0x11 : 0x22) << i;
+    std::vector<int16_t> heard = mix_left();
+    const uint32_t intro_frames = chunk_44k / 4;
+    ASSERT_GT(heard.size(), 3 * intro_frames);
+    int16_t intro = heard[0], loop = heard[intro_frames];
+    EXPECT_GT(intro, 0);
+    EXPECT_GT(loop, intro);
+    for (uint32_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i < intro_frames ? intro : loop) << i;
 }
 
 // After the last pass only silence is written, and the cursor is followed by silence too.
 TEST_F(sound_thread, after_the_end_only_silence_is_heard) {
     add_sound("a.wav", stereo_44k, chunk_44k);
     int32_t id = sound_stream_create("a.wav", 1000, 0x40000002);
-    visit_at(id, 0);
-    os_audio_buffer ring = sound_stream_find(id)->buffer->buffer;
-    visit_every(id, 100, 1500, 100);
+    visit_every(id, 0, 1500, 100);
     EXPECT_EQ(sound_stream_find(id), nullptr);
-    std::vector<uint8_t> heard = fake_audio_state(ring).heard;
-    ASSERT_GE(heard.size(), 2 * chunk_44k);
-    for (uint32_t i = 0; i < 2 * chunk_44k; ++i) ASSERT_EQ(heard[i], 0x11) << i;
-    for (uint32_t i = 2 * chunk_44k; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+    std::vector<int16_t> heard = mix_left();
+    const uint32_t frames = 2 * chunk_44k / 4;
+    ASSERT_GE(heard.size(), frames + 44100 / 2);
+    for (uint32_t i = 0; i < frames; ++i) ASSERT_NE(heard[i], 0) << i;
+    for (uint32_t i = frames; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
 }
 
 // A hold-up in which the cursor overtook the writer plays silence, not what the ring held before,
@@ -220,29 +223,28 @@ TEST_F(sound_thread, a_stall_plays_silence_then_writing_resumes_ahead) {
     add_sound("a.wav", stereo_44k, 1000 * chunk_44k);
     int32_t id = sound_stream_create("a.wav", 1000, 1);
     visit_every(id, 0, 12000);  // the ring has come round once: every byte of it has been heard
-    fake_audio_fail_position(true);  // the writer cannot see the cursor for six seconds
+    headless_audio_fail_positions(true);  // the writer cannot see the cursor for six seconds
     visit_every(id, 12110, 18000);
-    fake_audio_fail_position(false);
+    headless_audio_fail_positions(false);
     visit_at(id, 18110);
     sound_stream* s = sound_stream_find(id);
     EXPECT_EQ(s->write_pos, (s->play_pos + chunk_44k) % ring_size);
     visit_every(id, 18220, 21000);
-    std::vector<uint8_t> heard = buffer_of(id).heard;
     // Runs of sound and silence: sound, then silence from the writer's last byte until the stall
     // ended, then sound again.
-    std::vector<std::pair<uint8_t, size_t>> runs;
-    for (uint8_t b : heard) {
-        if (runs.empty() || runs.back().first != b) runs.push_back({b, 0});
+    std::vector<std::pair<bool, size_t>> runs;
+    for (int16_t v : mix_left()) {
+        if (runs.empty() || runs.back().first != (v != 0)) runs.push_back({v != 0, 0});
         ++runs.back().second;
     }
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].first, 0x11);
-    EXPECT_EQ(runs[1].first, 0);
-    EXPECT_EQ(runs[2].first, 0x11);
+    EXPECT_TRUE(runs[0].first);
+    EXPECT_FALSE(runs[1].first);
+    EXPECT_TRUE(runs[2].first);
     // The silence lasts from about 14.6 s (12 s + 2.4 ... 2.8 s ahead) to the first visit after the
     // stall.
-    EXPECT_NEAR(double(runs[0].second) / 176400, 14.6, 0.3);
-    EXPECT_NEAR(double(runs[0].second + runs[1].second) / 176400, 18.11, 0.01);
+    EXPECT_NEAR(double(runs[0].second) / 44100, 14.6, 0.3);
+    EXPECT_NEAR(double(runs[0].second + runs[1].second) / 44100, 18.11, 0.01);
 }
 
 TEST_F(sound_thread, pause_resume_pan_and_frequency_are_applied) {
@@ -251,14 +253,14 @@ TEST_F(sound_thread, pause_resume_pan_and_frequency_are_applied) {
     visit_at(id, 0);
     sound_stream_pause(id);
     visit_at(id, 110);
-    EXPECT_FALSE(buffer_of(id).playing);
+    EXPECT_FALSE(buffer_of(id)->playing);
     EXPECT_EQ(sound_stream_find(id)->pause_state, -1);
-    uint32_t held = buffer_of(id).play;
+    uint32_t held = buffer_of(id)->play_cursor;
     visit_at(id, 1000);
-    EXPECT_EQ(buffer_of(id).play, held);
+    EXPECT_EQ(buffer_of(id)->play_cursor, held);
     sound_stream_resume(id);
     visit_at(id, 1110);
-    EXPECT_TRUE(buffer_of(id).playing);
+    EXPECT_TRUE(buffer_of(id)->playing);
     EXPECT_EQ(sound_stream_find(id)->pause_state, 0);
 
     // A rate outside 100 ... 200,000 Hz leaves the rate as it was; 0 restores the buffer's own.
@@ -272,8 +274,8 @@ TEST_F(sound_thread, pause_resume_pan_and_frequency_are_applied) {
         sound_stream_set_frequency(id, r.hz);
         sound_stream_set_pan(id, r.hz % 10000);
         visit_at(id, t += 110);
-        EXPECT_EQ(buffer_of(id).frequency, r.rate);
-        EXPECT_EQ(buffer_of(id).pan, r.hz % 10000);
+        EXPECT_EQ(buffer_of(id)->frequency, r.rate);
+        EXPECT_EQ(buffer_of(id)->pan, r.hz % 10000);
     }
 }
 
@@ -281,7 +283,7 @@ TEST_F(sound_thread, a_failed_write_ends_the_stream) {
     add_sound("a.wav", stereo_44k, 100 * chunk_44k);
     int32_t id = sound_stream_create("a.wav", 1000, 1);
     visit_at(id, 0);
-    fake_audio_fail_lock(true);
+    headless_audio_fail_locks(true);
     visit_every(id, 110, 1000);
     EXPECT_EQ(sound_stream_status(id), 0);
     EXPECT_EQ(sound_stream_find(id), nullptr);

@@ -44,7 +44,7 @@ int32_t time_of_written_end(const sound_stream* s, uint32_t now) {
 }
 
 // Reads the play cursor; silences what was played since the last read; when the cursor has passed
-// the write position, writing resumes at the cursor. False when the cursor cannot be read.
+// the write position, writing resumes at the mixer's write cursor. False when the cursor cannot be read.
 bool follow_cursor(sound_stream* s) {
     uint32_t play = 0, write = 0;
     if (!sound_buffer_position(s->buffer, &play, &write)) return false;
@@ -54,7 +54,8 @@ bool follow_cursor(sound_stream* s) {
     uint32_t moved = ring_distance(old, play) % ring_size;
     if (moved) {
         sound_buffer_fill(s->buffer, old, moved, silence_byte(s));
-        if (moved > ahead) s->write_pos = play;  // overtaken: the rest is silence already
+        // Overtaken: the rest is silence already; writing resumes where the mixer allows it.
+        if (moved > ahead) s->write_pos = write % ring_size;
     }
     s->play_pos = play;
     return true;

@@ -1,7 +1,8 @@
 ; The demo's start script, in the assembler's text form (tools/bvo_assembler.h).
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
-; event. Every run then enters at the entry: it raises the event, whose handler shows the greeting,
+; event. Every run then enters at the entry: it starts the music (an intro, then a loop without end)
+; and raises the event, whose handler plays a chime and the greeting's voice and shows the greeting,
 ; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
 ; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
 ; picture drawn through colour effects at 420, 380; the message scene shows a quotation in a
@@ -33,10 +34,14 @@
     builtin_pop debugout 1
     ret
 
-; greet(text): shows the text in a message box.
+; greet(text): a chime and the voice, and the text in a message box.
 .function $greet@GLOBAL
     line 17
     args string
+    pushs "demo_chime"
+    builtin_pop sound 1
+    pushs "demo_greeting"
+    builtin_pop voice_raw 1
     load string local -2
     builtin_pop msgbox 1
     ret
@@ -44,6 +49,9 @@
 main:
     line 24
     locals int
+    pushs "demo_loop"
+    pushs "demo_intro"
+    builtin_pop music_pair 2
     pushs "ようこそ、ＢＲＩＶＥＬへ。"
     pushs "greeting"
     builtin_pop send_event 2

@@ -4,10 +4,12 @@
 #include "graphics/graphics_install.h"
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
+#include "media/sound/sound_install.h"
 #include "core/builtins/system_builtins.h"
 #include "core/diag/message_box.h"
 #include "shell/app/shutdown.h"
 #include "shell/devtools/devtools_install.h"
+#include "shell/app/startup_hooks.h"
 #include "shell/input/input_install.h"
 #include "shell/window/window_install.h"
 
@@ -17,8 +19,11 @@ void subsystems_install() {
     core_install();
     graphics_install();
     text_install();
-    // The rest of the text engine (glyph caches, message engine, text built-ins), sound and movies
-    // install here, in that order, as each is built.
+    // The rest of the text engine (glyph caches, message engine, text built-ins) installs here as it
+    // is built.
+    sound_install();
+    startup_hooks.sound_device_open = sound_startup;
+    // Movies install here as they are built.
     input_install();
     window_install();
     // The orderly end: the program-end built-in and the fatal box's Cancel take its steps.

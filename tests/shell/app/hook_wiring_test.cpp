@@ -110,11 +110,7 @@ struct waiting_member {
 constexpr waiting_member waiting[] = {
 
 
-    {"main_loop_hooks.audio_reset", "sound"},
-    {"startup_hooks.sound_device_open", "sound"},
-    {"startup_hooks.audio_state_restore", "sound"},
-    {"system_builtin_hooks.audio_keep_once", "sound"},
-    {"text_escape_hooks.voice_slot_play", "sound"},
+    {"startup_hooks.audio_state_restore", "save"},
 
     {"main_loop_hooks.movie_close", "movie"},
     {"presentation_hooks.movie_window_validate", "movie"},

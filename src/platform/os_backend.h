@@ -46,6 +46,16 @@ struct os_backend {
     bool (*desktop_open)(const std::string& target);
 };
 
+// A backend's lockstep of worker threads (os_clock.h), installed after the backend itself; without
+// one (os_backend_install forgets it) a worker sleeps as any thread does.
+struct os_worker_backend {
+    void (*announce)();
+    void (*begin)();
+    void (*end)();
+    void (*sleep_ms)(uint32_t ms);
+};
+void os_workers_install(const os_worker_backend* workers);
+
 // The sdl backend's opener: xdg-open, started with an argument vector.
 bool os_desktop_open_with_xdg(const std::string& target);
 

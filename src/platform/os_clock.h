@@ -23,7 +23,12 @@ os_local_time os_now();
 // is an ordinary sleep. Headless, a worker's sleep waits for the virtual clock instead of advancing
 // it, and each advance of the clock wakes the workers due on the way in time order, stepping the
 // clock to each wake time and waiting until the woken worker sleeps again or ends; so every run
-// interleaves the same way.
+// interleaves the same way. So a worker must never wait for the main thread (a box, a reply), and
+// the main thread must not move the clock while holding a lock a worker takes.
 void os_worker_begin();
 void os_worker_end();
 void os_worker_sleep_ms(uint32_t ms);
+// Called by the thread that starts a worker, just before starting it. Headless, every advance of the
+// clock then waits for that worker's os_worker_begin and its first sleep as for a running worker, so
+// the start takes the same place in every run. Under sdl it does nothing.
+void os_worker_announce();

@@ -49,6 +49,7 @@ void os_dialogs_serve_pending();
 
 void os_backend_install(const os_backend* b) {
     backend = b;
+    os_workers_install(nullptr);
     main_thread = std::this_thread::get_id();
     windows.clear();
     timers.clear();

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/headless/headless_control.h"
 #include "platform/headless/headless_input.h"
+#include "platform/headless/headless_internal.h"
 #include "platform/os_backend.h"
 #include "platform/os_files_internal.h"
 #include "platform/os_process.h"
@@ -16,7 +17,6 @@
 namespace {
 
 struct headless_state {
-    uint32_t clock = headless_start_ms;
     std::deque<os_box_answer> answers;
     std::vector<headless_box> boxes;
     std::vector<std::string> opened;
@@ -47,18 +47,19 @@ std::string escape_log_field(std::string_view s) {
     return out;
 }
 
-uint32_t h_time_ms() { return state.clock; }
-// A sleep ends early at the next input event's time, so the event is delivered on time.
+uint32_t h_time_ms() { return headless_clock_now(); }
+// A sleep ends early at the next input event's time, so the event is delivered on time. A worker's
+// sleep waits for the clock instead (headless_clock.cpp).
 void h_sleep_ms(uint32_t ms) {
-    uint32_t elapsed = state.clock - headless_start_ms;
+    uint32_t elapsed = headless_clock_now() - headless_start_ms;
     if (std::optional<uint32_t> next = headless_input_next_time(); next && *next > elapsed && *next - elapsed < ms)
         ms = *next - elapsed;
-    state.clock += ms;
+    headless_clock_advance(ms);
 }
 
 os_local_time h_now() {
     // 2026-01-01 00:00:00, a Thursday, moved on by the clock: hours and minutes suffice for a run.
-    uint64_t ms = state.clock - headless_start_ms;
+    uint64_t ms = headless_clock_now() - headless_start_ms;
     uint64_t s = ms / 1000;
     int days = int(s / 86400);
     os_local_time t{2026,          1, 1 + days % 31, int(s / 3600 % 24), int(s / 60 % 60), int(s % 60), int(ms % 1000),
@@ -67,8 +68,9 @@ os_local_time h_now() {
 }
 
 void h_collect_events() {
-    headless_input_deliver(state.clock - headless_start_ms);
-    if (state.limit && !state.limit_fired && state.clock - headless_start_ms >= state.limit) {
+    const uint32_t elapsed = headless_clock_now() - headless_start_ms;
+    headless_input_deliver(elapsed);
+    if (state.limit && !state.limit_fired && elapsed >= state.limit) {
         state.limit_fired = true;
         os_post_quit(0);
     }
@@ -127,6 +129,7 @@ bool h_desktop_open(const std::string& target) {
 
 void h_exiting(int code) {
     headless_present_exiting();
+    headless_audio_exiting();
     headless_log("exit", {std::to_string(code)});
     std::lock_guard guard(log_lock);
     if (log_file) std::fflush(log_file);
@@ -175,8 +178,11 @@ void load_input_file(const char* path) {
 void headless_install() {
     state = headless_state{};
     os_backend_install(&headless_backend);
+    os_workers_install(&headless_workers);
+    headless_clock_reset();
     headless_input_install();
     headless_present_reset();
+    headless_audio_reset();
 }
 
 bool headless_install_from_environment() {
@@ -203,6 +209,10 @@ bool headless_install_from_environment() {
         if (*end == '\0') state.limit = uint32_t(v);
     }
     if (const char* shot = std::getenv("BRIVEL_HEADLESS_SCREENSHOT")) screenshot_path = shot;
+    if (const char* wav = std::getenv("BRIVEL_HEADLESS_AUDIO"); wav && *wav)
+        headless_audio_set_wav_path(wav);
+    else
+        headless_audio_keep_recording(false);
     if (const char* input = std::getenv("BRIVEL_HEADLESS_INPUT"); input && *input) load_input_file(input);
     return true;
 }
@@ -212,12 +222,15 @@ void headless_reset() {
     state = headless_state{};
     state.limit = limit;
     os_backend_install(&headless_backend);
+    os_workers_install(&headless_workers);
+    headless_clock_reset();
     headless_input_install();
     headless_present_reset();
+    headless_audio_reset();
 }
 
-void headless_set_time(uint32_t ms) { state.clock = ms; }
-void headless_advance(uint32_t ms) { state.clock += ms; }
+void headless_set_time(uint32_t ms) { headless_clock_set(ms); }
+void headless_advance(uint32_t ms) { headless_clock_advance(ms); }
 
 void headless_push_answers(std::initializer_list<os_box_answer> answers) {
     state.answers.insert(state.answers.end(), answers.begin(), answers.end());

@@ -1,7 +1,10 @@
 // Controls of the headless backend: for tests and the program's headless mode only.
 //
 // The headless backend has no display and no sound card. Its clock is virtual: it starts at
-// headless_start_ms and moves only through os_sleep_ms and these controls. Message boxes are answered
+// headless_start_ms and moves only through os_sleep_ms and these controls. Worker threads
+// (os_worker_begin) run in lockstep with it: a worker's sleep waits for the clock, and each advance
+// wakes the workers due on the way in time order, stepping the clock to each wake time and waiting
+// until the woken worker sleeps again or ends. Message boxes are answered
 // from a queue (then by os_box_default_answer) and recorded; the clipboard is a text in memory.
 //
 // Its log (BRIVEL_HEADLESS_LOG) gets one line per event, UTF-8, fields separated by one tab, with tab,
@@ -23,6 +26,8 @@
 #include <vector>
 
 #include "platform/headless/headless_input.h"
+#include "platform/os_audio.h"
+#include "platform/os_audio_internal.h"
 #include "platform/os_dialogs.h"
 #include "platform/os_present.h"
 
@@ -38,7 +43,9 @@ bool headless_install_from_environment();
 // clipboard, no windows.
 void headless_reset();
 
+// Sets the clock's reading; no time passes (nothing is mixed, no worker wakes).
 void headless_set_time(uint32_t ms);
+// Time passes, as through os_sleep_ms: the workers due wake on the way and the mix is rendered.
 void headless_advance(uint32_t ms);
 
 void headless_push_answers(std::initializer_list<os_box_answer> answers);
@@ -145,3 +152,31 @@ void headless_set_screenshot_path(const std::string& path);
 // Called by the backend itself: reset with the rest, and the screenshot at exit.
 void headless_present_reset();
 void headless_present_exiting();
+
+// ---- Sound (os_audio.h) ----
+//
+// The device opens and takes every valid format unless told otherwise below. The mix is rendered for
+// exactly the time passed (headless_advance, os_sleep_ms), silence while the device is closed or has
+// no format, and recorded from the reset at the device's rate: the rate of the first format accepted
+// (the time before it becomes silence at that rate; a later format of another rate goes on at its
+// own). At exit the recording is written to BRIVEL_HEADLESS_AUDIO as a 16-bit stereo PCM WAV file,
+// at 44,100 Hz when no format was ever accepted (the program keeps the frames only when it names a
+// file; tests always have them). The reset forgets the device, its buffers, the
+// recording and every failure below.
+
+// Opening the device fails while set.
+void headless_audio_fail_open(bool fail);
+// These formats are refused from now on (replacing any earlier list).
+void headless_audio_refuse_formats(std::vector<os_audio_format> formats);
+// Every lock, or every cursor read, fails while set.
+void headless_audio_fail_locks(bool fail);
+void headless_audio_fail_positions(bool fail);
+// A buffer's state; none for a buffer that does not exist. os_audio_buffers() lists them.
+std::optional<os_audio_buffer_state> headless_audio_buffer(os_audio_buffer buffer);
+// The recording's rate (0 while no format was ever accepted) and its frames so far: left, right.
+uint32_t headless_audio_rate();
+std::vector<int16_t> headless_audio_mix();
+// The WAV file of this run, as if BRIVEL_HEADLESS_AUDIO named it (until the next reset).
+void headless_audio_set_wav_path(const std::string& path);
+// Writes 16-bit stereo frames (left, right) as a PCM WAV file (a host path). False when it cannot.
+bool headless_write_wav(const std::vector<int16_t>& stereo, uint32_t rate, const std::string& path);

@@ -46,6 +46,7 @@
 //   default answer.
 // - Clipboard: SDL's text, converted between UTF-8 and Shift-JIS (lossy: "?" for what has no form).
 // - Screen size: the desktop display mode of the main window's display (display 0 without one).
+// - Sound: sdl_audio.cpp, one SDL audio device pulling the common mixer.
 // - Presentation, display modes and full screen: sdl_present.cpp. While a window is in full screen
 //   its rectangle places its client area in a virtual display of the chosen mode's size: rectangle
 //   changes do not move the SDL window, SDL's size changes are not posted, the client size is the
@@ -64,6 +65,7 @@
 #include "platform/os_drop.h"
 #include "platform/os_keys.h"
 #include "platform/os_input.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_internal.h"
@@ -576,5 +578,6 @@ bool sdl_backend_install(std::string* error) {
     os_backend_install(&sdl_backend);
     sdl_present_install();
     sdl_input_install();
+    sdl_audio_install();
     return true;
 }

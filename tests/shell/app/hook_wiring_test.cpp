@@ -107,10 +107,6 @@ constexpr waiting_member waiting[] = {
     {"system_builtin_hooks.audio_keep_once", "sound"},
     {"text_escape_hooks.voice_slot_play", "sound"},
 
-    {"main_loop_hooks.movie_close", "movie"},
-    {"presentation_hooks.movie_window_validate", "movie"},
-    {"presentation_hooks.movie_playing", "movie"},
-    {"window_geometry_hooks.movie_window_reposition", "movie"},
 
 
     {"main_loop_hooks.system_request_notify", "shell"},

@@ -1,5 +1,6 @@
 #include "media/movie/movie_player.h"
 
+#include "graphics/sprite/sprite.h"
 #include "platform/os_keys.h"
 #include "tests/media/movie/movie_fixture.h"
 
@@ -297,4 +298,25 @@ TEST_F(movie_waits, end_on_clicks_keys_or_the_movie_end) {
     }
     EXPECT_GT(passes, 180);
     EXPECT_LT(passes, 230);
+}
+
+TEST_F(texture_movies, a_page_a_sprite_still_shows_outlives_the_movie_as_a_plain_page) {
+    call("movie_texture_play", {"red_blue.mpg", 0});
+    int32_t id = call("movie_texture");
+    ASSERT_NE(id, 0);
+    sprite* s = sprite_new(uint32_t(id), 0, 0, 160, 120, get_screen_page()->id);
+    ASSERT_TRUE(s);
+    run_for(300);
+    call("movie_texture_stop");
+    EXPECT_EQ(call("movie_texture"), 0);
+    page* p = page_find(uint32_t(id));
+    ASSERT_TRUE(p) << "the free guard kept it for the sprite";
+    EXPECT_TRUE(near_colour(page_rgb(*p, 80, 60), 0xFF0000)) << "with the last picture";
+    // A new movie makes a page of its own and never writes into the old one.
+    call("movie_texture_play", {"yellow.avi", 0});
+    run_for(100);
+    int32_t next = call("movie_texture");
+    EXPECT_NE(next, id);
+    EXPECT_TRUE(near_colour(page_rgb(*p, 80, 60), 0xFF0000));
+    sprite_free(s);
 }

@@ -14,6 +14,10 @@
 
 #include "platform/os_audio.h"
 
+// A "fmt " chunk holds at most this many bytes; past its 18 bytes of fields come extra bytes.
+constexpr int pcm_format_chunk_max = 1024;
+constexpr int pcm_extra_max = pcm_format_chunk_max - 18;
+
 // The format record of a WAV "fmt " chunk, as it stands in the file.
 struct pcm_format {
     uint16_t tag;  // 1 PCM, 2 Microsoft ADPCM
@@ -23,6 +27,9 @@ struct pcm_format {
     uint16_t block_align;
     uint16_t bits;
     uint16_t extra_size;
+    // The extra bytes that the chunk holds (ADPCM: samples per block, coefficient count, the
+    // coefficient pairs), at most extra_size of them; the rest are 0.
+    uint8_t extra[pcm_extra_max];
 };
 
 struct sound_buffer {
@@ -100,6 +107,10 @@ void sound_stream_next_speedup();
 void sound_stream_next_pan(int32_t pan);
 sound_stream* sound_stream_find(int32_t id);
 void InitDDS();
+// Shows the failure boxes the streaming thread left ("ファイル[%s]が発見できませんでした。" for a
+// stream that could not start), with no lock held. Every stream operation and InitDDS call it first;
+// the main loop may call it on its own too.
+void sound_stream_show_reports();
 
 // The device.
 int sound_device_open();  // 0 ready, 1 failed now, -1 failed earlier

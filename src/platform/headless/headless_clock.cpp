@@ -26,9 +26,10 @@ struct worker {
 
 std::atomic<uint32_t> reading{headless_start_ms};
 
-// Guards everything below.
-std::mutex lock;
-std::condition_variable changed;
+// Guards everything below. Never destroyed: a worker that never ends (the sound streaming thread)
+// still sleeps on them while the process exits.
+std::mutex& lock = *new std::mutex;
+std::condition_variable& changed = *new std::condition_variable;
 uint64_t passed = 0;
 // By the order they began in.
 std::map<uint64_t, worker> workers;

@@ -1,6 +1,7 @@
 #include "media/movie/movie_player.h"
 
 #include "graphics/sprite/sprite.h"
+#include "media/sound/sound_stream.h"
 #include "platform/os_keys.h"
 #include "tests/media/movie/movie_fixture.h"
 
@@ -319,4 +320,20 @@ TEST_F(texture_movies, a_page_a_sprite_still_shows_outlives_the_movie_as_a_plain
     EXPECT_NE(next, id);
     EXPECT_TRUE(near_colour(page_rgb(*p, 80, 60), 0xFF0000));
     sprite_free(s);
+}
+
+TEST_F(window_movies, stop_bgm_closes_the_engines_sound_but_not_the_movies) {
+    method(2);
+    for (int stop_bgm : {0, 1}) {
+        SCOPED_TRACE(stop_bgm);
+        ASSERT_EQ(sound_device_open(), 0);
+        call("movie_play", {"red_blue.mpg", stop_bgm});
+        EXPECT_EQ(sound_device_is_open(), stop_bgm ? 0 : 1);
+        run_for(200);
+        ASSERT_TRUE(movie_sound());
+        EXPECT_TRUE(movie_sound()->playing) << "the movie's own buffer keeps the mixer";
+        EXPECT_TRUE(os_audio_is_open());
+        call("movie_stop");
+    }
+    EXPECT_EQ(sound_device_open(), 0) << "the next sound opens the device again";
 }

@@ -445,8 +445,17 @@ bool os_video_seek(os_video* v, int64_t ms) {
         }
         av_frame_unref(v->frame);
     }
-    // Sound from before the target is dropped too.
+    // Sound from before the target is dropped too: what was decoded and the packets read on the way.
     v->audio.clear();
+    if (v->audio_index >= 0) {
+        AVRational tb = v->format->streams[v->audio_index]->time_base;
+        std::erase_if(v->audio_packets.packets, [&](AVPacket*& p) {
+            int64_t at = to_ms(v, p->pts, tb);
+            if (at < 0 || at + av_rescale_q(p->duration, tb, {1, 1000}) >= ms) return false;
+            av_packet_free(&p);
+            return true;
+        });
+    }
     return !v->broken;
 }
 

@@ -92,6 +92,9 @@ struct os_video {
     AVCodecContext* audio_codec = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    // What the resampler takes in; a frame of another kind sets it up anew.
+    int in_format = -1, in_rate = 0;
+    AVChannelLayout in_layout{};
     AVFrame* frame = nullptr;    // the picture decoded last
     AVFrame* scratch = nullptr;  // sound frames
     packet_queue video_packets, audio_packets;
@@ -150,7 +153,39 @@ bool demux_one(os_video* v) {
     return true;
 }
 
+// Sets the resampler up for sound of this kind; false (and no resampler) when it cannot be.
+bool setup_resampler(os_video* v, const AVChannelLayout& layout, int format, int rate) {
+    swr_free(&v->resampler);
+    av_channel_layout_uninit(&v->in_layout);
+    v->in_format = -1;
+    AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in{};
+    if (av_channel_layout_copy(&in, &layout) < 0 || in.nb_channels < 1 || !av_channel_layout_check(&in)) {
+        av_channel_layout_uninit(&in);
+        av_channel_layout_default(&in, std::clamp(layout.nb_channels, 1, 8));
+    }
+    bool ok = rate > 0 && format >= 0 &&
+              swr_alloc_set_opts2(&v->resampler, &out, AV_SAMPLE_FMT_S16, int(os_video_audio_rate), &in,
+                                  AVSampleFormat(format), rate, 0, nullptr) >= 0 &&
+              swr_init(v->resampler) >= 0;
+    if (!ok) {
+        swr_free(&v->resampler);
+        av_channel_layout_uninit(&in);
+        return false;
+    }
+    v->in_layout = in;
+    v->in_format = format;
+    v->in_rate = rate;
+    return true;
+}
+
 void resample_frame(os_video* v, AVFrame* f) {
+    if (f->nb_samples <= 0 || f->ch_layout.nb_channels < 1) return;
+    // Sound that changes its kind on the way (channels, sample format, rate) is taken as it comes.
+    if (f->format != v->in_format || f->sample_rate != v->in_rate ||
+        av_channel_layout_compare(&f->ch_layout, &v->in_layout) != 0) {
+        if (!setup_resampler(v, f->ch_layout, f->format, f->sample_rate)) return;
+    }
     if (!v->resampler) return;
     int out_max = swr_get_out_samples(v->resampler, f->nb_samples);
     if (out_max <= 0) return;
@@ -256,6 +291,7 @@ void close_parts(os_video* v) {
     v->audio_packets.clear();
     sws_freeContext(v->scaler);
     swr_free(&v->resampler);
+    av_channel_layout_uninit(&v->in_layout);
     av_frame_free(&v->frame);
     av_frame_free(&v->scratch);
     avcodec_free_context(&v->video_codec);
@@ -271,15 +307,7 @@ bool open_audio(os_video* v) {
     AVStream* s = v->format->streams[v->audio_index];
     v->audio_codec = open_decoder(s);
     if (!v->audio_codec) return false;
-    AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-    AVChannelLayout in{};
-    if (av_channel_layout_copy(&in, &v->audio_codec->ch_layout) < 0 || in.nb_channels < 1)
-        av_channel_layout_default(&in, std::max(v->audio_codec->ch_layout.nb_channels, 1));
-    int r = swr_alloc_set_opts2(&v->resampler, &out, AV_SAMPLE_FMT_S16, int(os_video_audio_rate), &in,
-                                v->audio_codec->sample_fmt, v->audio_codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    if (r < 0 || v->audio_codec->sample_rate <= 0 || swr_init(v->resampler) < 0) {
-        swr_free(&v->resampler);
+    if (!setup_resampler(v, v->audio_codec->ch_layout, v->audio_codec->sample_fmt, v->audio_codec->sample_rate)) {
         avcodec_free_context(&v->audio_codec);
         return false;
     }

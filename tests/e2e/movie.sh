@@ -50,3 +50,11 @@ print("rate", rate, "crossings", crossings, "peak", peak)
 sys.exit(0 if 800 <= crossings <= 960 and peak > 1000 else 1)
 END
 grep -rh "AbnormalMovieTerminateFlg" config | grep -q "	0$" || fail "the crash flag is not back at 0"
+# Decoded in step with the clock: a second run presents the same pictures and mixes the same sound.
+mv shot.png shot1.png
+mv mix.wav mix1.wav
+XDG_CONFIG_HOME="$work/config2" BRIVEL_PLATFORM=headless BRIVEL_HEADLESS_LIMIT_MS=5000 \
+    BRIVEL_HEADLESS_ANSWERS="retry,ok,ok" BRIVEL_HEADLESS_SCREENSHOT="$work/shot.png" \
+    BRIVEL_HEADLESS_AUDIO="$work/mix.wav" "$brivel" || true
+cmp -s shot.png shot1.png || fail "the second run presented other pictures"
+cmp -s mix.wav mix1.wav || fail "the second run mixed other sound"

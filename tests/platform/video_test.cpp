@@ -123,6 +123,8 @@ TEST(video, files_outside_the_formats_and_limits_are_refused) {
         "picture.png",    // a picture format
         "list.ffconcat",  // a playlist that would open another file
         "wide.avi",       // wider than the limit
+        "red.ts",         // a transport stream
+        "ffv1.avi",       // a decoder outside the list
     };
     for (const char* name : refused) {
         SCOPED_TRACE(name);

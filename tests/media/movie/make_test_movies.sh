@@ -7,6 +7,8 @@
 #   yellow.avi     AVI with MPEG-4 and 16-bit PCM, 160x120, 1 s yellow
 #   halves.mpg     MPEG-1, 160x120, 1 s: the top half white, the bottom half black
 #   wide.avi       AVI, 4112x16 (past the side limit), 0.2 s
+#   red.ts         MPEG-1 in an MPEG transport stream (a container movies are not read from)
+#   ffv1.avi       AVI with FFV1 video (a decoder movies do not use)
 #   picture.png    a PNG picture (a format movies never are)
 #   list.ffconcat  a playlist naming red_blue.mpg (a file that opens others)
 set -eu
@@ -22,5 +24,7 @@ $ff -f lavfi -i color=c=yellow:s=160x120:r=25:d=1 $(tone 1) -c:v mpeg4 -q:v 2 -c
 $ff -f lavfi -i color=c=white:s=160x120:r=25:d=1 -vf "drawbox=x=0:y=60:w=160:h=60:color=black:t=fill,format=yuv420p" \
     -c:v mpeg1video -q:v 2 -f mpeg "$out/halves.mpg"
 $ff -f lavfi -i color=c=white:s=4112x16:r=25:d=0.2 -c:v mpeg4 -f avi "$out/wide.avi"
+$ff -f lavfi -i color=c=red:s=160x120:r=25:d=0.2 -c:v mpeg1video -f mpegts "$out/red.ts"
+$ff -f lavfi -i color=c=red:s=160x120:r=25:d=0.2 -c:v ffv1 -f avi "$out/ffv1.avi"
 $ff -f lavfi -i color=c=red:s=16x16:d=0.04 -frames:v 1 -f image2 "$out/picture.png"
 printf "ffconcat version 1.0\nfile 'red_blue.mpg'\n" > "$out/list.ffconcat"

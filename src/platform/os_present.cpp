@@ -167,10 +167,9 @@ os_rect overlay_visible(os_window window) {
     return intersect(overlay.state.rect, client_rect(window));
 }
 
-void overlay_blit(os_window window, os_rect visible) {
+void overlay_blit(os_window window, std::span<const os_rect> clip) {
     const os_overlay_state& o = overlay.state;
     os_pixels px{overlay.pixels.data(), std::ptrdiff_t(o.picture_w) * 4, o.picture_w, o.picture_h};
-    const std::array<os_rect, 1> clip = {visible};
     backend->blit(window, px, {0, 0, o.picture_w, o.picture_h}, o.rect, clip);
 }
 
@@ -180,9 +179,9 @@ void overlay_draw() {
     if (!backend || !os_window_exists(window) || paint.window == window) return;
     os_rect visible = overlay_visible(window);
     if (empty(visible)) return;
-    backend->paint_begin(window);
-    overlay_blit(window, visible);
     const std::array<os_rect, 1> clip = {visible};
+    backend->paint_begin(window);
+    overlay_blit(window, clip);
     backend->paint_end(window, clip);
 }
 
@@ -191,12 +190,12 @@ void overlay_draw() {
 void os_present_end(os_window window) {
     if (paint.window != window) return;
     if (backend && os_window_exists(window)) {
+        // The overlay again over what this paint drew under it.
         os_rect visible = overlay_visible(window);
-        if (!empty(visible)) {
-            if (paint.clip.empty()) backend->paint_begin(window);
-            overlay_blit(window, visible);
-            paint.clip.push_back(visible);
-        }
+        std::vector<os_rect> under;
+        for (const os_rect& c : paint.clip)
+            if (os_rect i = intersect(c, visible); !empty(i)) under.push_back(i);
+        if (!under.empty()) overlay_blit(window, under);
         if (!paint.clip.empty()) backend->paint_end(window, paint.clip);
     }
     paint = {};

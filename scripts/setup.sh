@@ -11,7 +11,7 @@ packages="
   libogg-dev libvorbis-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
   libimgui-dev
-  libavformat-dev libavcodec-dev libswscale-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
   libpixman-1-dev liblua5.4-dev
   xvfb xauth imagemagick sox
 "

@@ -4,6 +4,8 @@
 #include "platform/os_present.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 #include "platform/os_present_backend.h"
@@ -39,6 +41,13 @@ std::map<os_window, update_region> regions;
 paint_state paint;
 accel_state accel;
 fullscreen_state fullscreen;
+
+// The movie overlay: its place and a copy of its picture.
+struct overlay_record {
+    os_overlay_state state;
+    std::vector<uint8_t> pixels;
+};
+overlay_record overlay;
 
 bool empty(const os_rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -85,6 +94,7 @@ void os_present_install(const os_present_backend* b) {
     paint = {};
     accel = {};
     fullscreen = {};
+    overlay = {};
 }
 
 void os_present_invalidate(os_window window, const os_rect* rect) {
@@ -102,6 +112,16 @@ void os_present_invalidate(os_window window, const os_rect* rect) {
         }
     }
     os_window_invalidate(window);
+}
+
+void os_present_validate(os_window window, os_rect rect) {
+    auto it = regions.find(window);
+    if (it == regions.end() || it->second.all) return;
+    std::erase_if(it->second.rects, [&](const os_rect& r) {
+        return r.left >= rect.left && r.top >= rect.top && r.right <= rect.right && r.bottom <= rect.bottom;
+    });
+    // Nothing left to paint: the paint that was asked for finds an empty region and draws nothing.
+    if (it->second.rects.empty()) it->second.rects.push_back({0, 0, 0, 0});
 }
 
 os_rect os_present_begin(os_window window) {
@@ -140,11 +160,76 @@ void os_present_fill(os_window window, os_rect rect, uint32_t rgb) {
     if (!clip.empty()) backend->fill(window, rect, rgb & 0xFFFFFF, clip);
 }
 
+namespace {
+
+os_rect overlay_visible(os_window window) {
+    if (overlay.state.window != window || overlay.pixels.empty()) return {0, 0, 0, 0};
+    return intersect(overlay.state.rect, client_rect(window));
+}
+
+void overlay_blit(os_window window, std::span<const os_rect> clip) {
+    const os_overlay_state& o = overlay.state;
+    os_pixels px{overlay.pixels.data(), std::ptrdiff_t(o.picture_w) * 4, o.picture_w, o.picture_h};
+    backend->blit(window, px, {0, 0, o.picture_w, o.picture_h}, o.rect, clip);
+}
+
+// Draws the overlay outside a paint and shows it.
+void overlay_draw() {
+    os_window window = overlay.state.window;
+    if (!backend || !os_window_exists(window) || paint.window == window) return;
+    os_rect visible = overlay_visible(window);
+    if (empty(visible)) return;
+    const std::array<os_rect, 1> clip = {visible};
+    backend->paint_begin(window);
+    overlay_blit(window, clip);
+    backend->paint_end(window, clip);
+}
+
+}  // namespace
+
 void os_present_end(os_window window) {
     if (paint.window != window) return;
-    if (backend && !paint.clip.empty() && os_window_exists(window)) backend->paint_end(window, paint.clip);
+    if (backend && os_window_exists(window)) {
+        // The overlay again over what this paint drew under it.
+        os_rect visible = overlay_visible(window);
+        std::vector<os_rect> under;
+        for (const os_rect& c : paint.clip)
+            if (os_rect i = intersect(c, visible); !empty(i)) under.push_back(i);
+        if (!under.empty()) overlay_blit(window, under);
+        if (!paint.clip.empty()) backend->paint_end(window, paint.clip);
+    }
     paint = {};
 }
+
+void os_overlay_place(os_window window, os_rect rect) {
+    if (overlay.state.window != window) overlay = {};
+    if (window == 0) return;
+    overlay.state.window = window;
+    overlay.state.rect = rect;
+    overlay_draw();
+}
+
+void os_overlay_picture(const os_pixels& picture) {
+    if (overlay.state.window == 0 || !picture.data || picture.width < 1 || picture.height < 1) return;
+    os_overlay_state& o = overlay.state;
+    o.picture_w = picture.width;
+    o.picture_h = picture.height;
+    overlay.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height) * 4);
+    for (int32_t y = 0; y < picture.height; ++y)
+        std::memcpy(overlay.pixels.data() + std::size_t(y) * std::size_t(picture.width) * 4,
+                    picture.data + std::ptrdiff_t(y) * picture.pitch, std::size_t(picture.width) * 4);
+    overlay_draw();
+}
+
+void os_overlay_set_playing(bool playing) { overlay.state.playing = playing; }
+
+void os_overlay_remove() {
+    os_window window = overlay.state.window;
+    overlay = {};
+    if (window) os_present_invalidate(window, nullptr);
+}
+
+os_overlay_state os_overlay() { return overlay.state; }
 
 bool os_accel_open(os_window window, int32_t width, int32_t height) {
     os_accel_close();

@@ -48,6 +48,9 @@ struct os_pixels {
 
 // Adds a rectangle to the window's update region (nullptr: the whole client area) and asks for a paint.
 void os_present_invalidate(os_window window, const os_rect* rect);
+// Takes the parts of the window's update region that lie wholly inside the rectangle out of it, so a
+// paint leaves what covers that rectangle (the movie overlay) alone.
+void os_present_validate(os_window window, os_rect rect);
 // Starts a paint: takes the update region (the region is empty again afterwards) and returns its
 // bounding rectangle, cut to the client area.
 os_rect os_present_begin(os_window window);
@@ -122,3 +125,25 @@ void os_window_set_size_limits(os_window window, int32_t min_width, int32_t min_
 void os_window_restore(os_window window);
 // Keeps the window above other programs' windows while on.
 void os_window_set_topmost(os_window window, bool on);
+
+// ---- The movie overlay ----
+//
+// One movie picture laid over a rectangle of a window's client area, above whatever the window paints:
+// it is drawn, stretched to the rectangle, at the end of every paint of that window and whenever it
+// gets a new picture or a new place. Outside the client area nothing of it shows (a rectangle far off
+// the area parks it). There is at most one overlay; a new window or none replaces it.
+
+struct os_overlay_state {
+    os_window window = 0;  // 0: no overlay
+    os_rect rect{};
+    bool playing = false;  // what the movie says of itself
+    int32_t picture_w = 0, picture_h = 0;
+};
+// Places the overlay (keeping its picture when the window stays the same) and draws it.
+void os_overlay_place(os_window window, os_rect rect);
+// A new picture (copied) for the overlay, drawn at once.
+void os_overlay_picture(const os_pixels& picture);
+void os_overlay_set_playing(bool playing);
+// No overlay any more; the window is painted anew where it lay.
+void os_overlay_remove();
+os_overlay_state os_overlay();

@@ -1,8 +1,10 @@
 ; The demo's start script, in the assembler's text form (tools/bvo_assembler.h).
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
-; event. Every run then enters at the entry: it starts the music (an intro, then a loop without end)
-; and raises the event, whose handler plays a chime and the greeting's voice and shows the greeting,
+; event. Every run then enters at the entry: it starts the music (an intro, then a loop without end),
+; plays the opening movie (one second, the ffmpeg test pattern with a tone) into a page shown through
+; a sprite at 160, 120 until the movie ends, clears where it was, and raises the event, whose handler
+; plays a chime and the greeting's voice and shows the greeting,
 ; calls the hello script with an argument and shows the demo's picture at 120, 80 on the screen;
 ; the fade script shows the picture faded through its mask at 0, 380 and the effects scene the
 ; picture drawn through colour effects at 420, 380; the message scene shows a quotation in a
@@ -52,6 +54,30 @@ main:
     pushs "demo_loop"
     pushs "demo_intro"
     builtin_pop music_pair 2
+    push 0
+    pushs "opening.mpg"
+    builtin_pop movie_texture_play 2
+    builtin movie_texture 0
+    builtin sprite_create 1
+    set_pop int local 0
+    push 120
+    push 160
+    load int local 0
+    builtin_pop sprite_move 3
+opening:
+    push 16
+    builtin_pop wait 1
+    builtin movie_texture 0
+    jt opening
+    load int local 0
+    builtin_pop sprite_release 1
+    push 0
+    push 240
+    push 320
+    push 120
+    push 160
+    builtin screen_page 0
+    builtin_pop grp_boxfill 6
     pushs "ようこそ、ＢＲＩＶＥＬへ。"
     pushs "greeting"
     builtin_pop send_event 2

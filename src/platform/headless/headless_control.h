@@ -159,6 +159,16 @@ struct headless_window_facts {
 };
 headless_window_facts headless_window_facts_of(os_window window);
 
+// The movie overlay (os_overlay_place): its rectangle, whether it lies wholly outside the client area
+// (parked), and whether its movie says it plays.
+struct headless_overlay_facts {
+    bool exists = false;
+    os_rect rect{};
+    bool parked = false;
+    bool playing = false;
+};
+headless_overlay_facts headless_movie_overlay();
+
 // The screenshot file of this run, as if BRIVEL_HEADLESS_SCREENSHOT named it (until the next reset).
 void headless_set_screenshot_path(const std::string& path);
 

@@ -310,3 +310,12 @@ void headless_present_exiting() {
     auto it = pstate.framebuffers.find(pstate.last_presented);
     if (it != pstate.framebuffers.end()) headless_write_png(it->second, path);
 }
+
+headless_overlay_facts headless_movie_overlay() {
+    os_overlay_state o = os_overlay();
+    if (o.window == 0) return {};
+    int w = 0, h = 0;
+    os_window_client_size(o.window, &w, &h);
+    bool outside = o.rect.right <= 0 || o.rect.bottom <= 0 || o.rect.left >= w || o.rect.top >= h;
+    return {true, o.rect, outside, o.playing};
+}

@@ -10,6 +10,7 @@
 #include "shell/app/shutdown.h"
 #include "shell/devtools/devtools_install.h"
 #include "shell/app/startup_hooks.h"
+#include "media/movie/movie_install.h"
 #include "shell/input/input_install.h"
 #include "shell/window/window_install.h"
 
@@ -23,7 +24,7 @@ void subsystems_install() {
     // is built.
     sound_install();
     startup_hooks.sound_device_open = sound_startup;
-    // Movies install here as they are built.
+    movie_install();
     input_install();
     window_install();
     // The orderly end: the program-end built-in and the fatal box's Cancel take its steps.

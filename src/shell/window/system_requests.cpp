@@ -9,6 +9,7 @@
 #include "core/vm/main_loop.h"
 #include "core/vm/thread.h"
 #include "core/vm/value_stack.h"
+#include "media/movie/movie_player.h"
 #include "shell/input/hit_areas.h"
 #include "shell/input/input_state.h"
 #include "shell/window/window_hooks.h"
@@ -65,14 +66,14 @@ int b_sysmenu_begin(const builtin_call&) {
     set_current(0);
     pending = 0;
     notify_mark = false;
-    window_hooks.movie_window_hide();
+    movie_window_hide();
     hit_areas_set_aside(current_thread);
     return result(0);
 }
 
 int b_sysmenu_end(const builtin_call&) {
     section = 0;
-    window_hooks.movie_window_show();
+    movie_window_show();
     set_current(0);
     hit_areas_give_back(current_thread);
     return result(0);

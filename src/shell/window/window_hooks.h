@@ -32,9 +32,6 @@ struct window_hook_table {
     void (*trace_copy)();
     void (*editor_open_at_title_line)();
     void (*compile_dropped)(const std::string& path);
-    // The movie windows hidden and shown again around a system-menu section (movie).
-    void (*movie_window_hide)();
-    void (*movie_window_show)();
 };
 inline constexpr window_hook_table window_hooks_fallbacks = {
     .save_possible = hook_nothing<bool>,
@@ -54,15 +51,13 @@ inline constexpr window_hook_table window_hooks_fallbacks = {
     .trace_copy = hook_nothing<void>,
     .editor_open_at_title_line = hook_nothing<void>,
     .compile_dropped = hook_nothing<void, const std::string&>,
-    .movie_window_hide = hook_nothing<void>,
-    .movie_window_show = hook_nothing<void>,
 };
 inline constexpr std::array window_hooks_members = {
     "save_possible",        "load_by_name",      "quick_load",          "save_as",
     "quick_save",           "save_switches_clear", "about_dialog",      "user_support_dialog",
     "voice_setup_dialog",   "selfont_dialog",    "screen_option_dialog", "extrasetup_dialog",
     "screen_capture",       "title_show_position", "trace_copy",        "editor_open_at_title_line",
-    "compile_dropped",      "movie_window_hide", "movie_window_show",
+    "compile_dropped",
 };
 static_assert(hook_members_match<window_hook_table>(window_hooks_members));
 extern window_hook_table window_hooks;

@@ -112,12 +112,6 @@ constexpr waiting_member waiting[] = {
 
     {"startup_hooks.audio_state_restore", "save"},
 
-    {"main_loop_hooks.movie_close", "movie"},
-    {"presentation_hooks.movie_window_validate", "movie"},
-    {"presentation_hooks.movie_playing", "movie"},
-    {"window_geometry_hooks.movie_window_reposition", "movie"},
-    {"window_hooks.movie_window_hide", "movie"},
-    {"window_hooks.movie_window_show", "movie"},
 
 
     {"text_render_hooks.font_is_listed", "shell"},

@@ -1,16 +1,16 @@
 #include "shell/app/install.h"
 
+#include "core/builtins/system_builtins.h"
 #include "core/core_install.h"
+#include "core/diag/message_box.h"
 #include "graphics/graphics_install.h"
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
-#include "media/sound/sound_install.h"
-#include "core/builtins/system_builtins.h"
-#include "core/diag/message_box.h"
-#include "shell/app/shutdown.h"
-#include "shell/devtools/devtools_install.h"
-#include "shell/app/startup_hooks.h"
 #include "media/movie/movie_install.h"
+#include "media/sound/sound_install.h"
+#include "shell/app/shutdown.h"
+#include "shell/app/startup_hooks.h"
+#include "shell/devtools/devtools_install.h"
 #include "shell/input/input_install.h"
 #include "shell/window/window_install.h"
 
@@ -20,8 +20,6 @@ void subsystems_install() {
     core_install();
     graphics_install();
     text_install();
-    // The rest of the text engine (glyph caches, message engine, text built-ins) installs here as it
-    // is built.
     sound_install();
     startup_hooks.sound_device_open = sound_startup;
     movie_install();
@@ -31,7 +29,7 @@ void subsystems_install() {
     system_builtin_hooks.exit_store_settings = exit_store_settings;
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
-    // Save data, dialogs and the development aids install here, in that order, as each is built.
+    // Save data and the dialogs install here, in that order, as each is built.
     devtools_install();
     mahjong_install();
 }

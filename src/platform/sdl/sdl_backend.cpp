@@ -531,6 +531,8 @@ const os_backend sdl_backend = {
     os_desktop_open_with_xdg,
     s_virtual_screen,
     nullptr,
+    nullptr,  // dialogs: drawn by the ImGui layer once it has them
+    nullptr,
 };
 
 // SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when

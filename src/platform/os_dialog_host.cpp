@@ -10,39 +10,65 @@
 
 namespace {
 
-// A control the player can reach: present, shown and enabled.
+// A control the player can reach: present, shown, enabled and on no hidden page.
 os_control* reachable(os_dialog& d, int32_t id) {
+    int32_t scope = d.scope;
+    d.scope = -1;
     os_control* c = os_dialog_control(d, id);
+    d.scope = scope;
     return c && c->visible && c->enabled ? c : nullptr;
+}
+
+bool in_scope(const os_dialog& d, const os_control& c) {
+    if (d.scope >= 0) return c.page == d.scope;
+    return c.page == 0 || c.page == d.page;
 }
 
 void tell(os_dialog& d, os_dialog_event event, int32_t id, int32_t value) {
     if (d.proc && !d.ended) d.proc(d, event, id, value);
 }
 
-std::vector<os_control> controls_of(const os_dialog_template& t) {
-    std::vector<os_control> out;
-    out.reserve(t.control_count);
+void add_controls(std::vector<os_control>& out, const os_dialog_template& t, int32_t page, int16_t dx, int16_t dy) {
     int32_t group = 0;
+    const std::size_t first = out.size();
     for (std::size_t i = 0; i < t.control_count; ++i) {
         const os_control_template& c = t.controls[i];
         os_control live;
         live.id = c.id;
         live.kind = c.kind;
         live.text = c.text ? c.text : "";
-        live.x = c.x;
-        live.y = c.y;
+        live.x = int16_t(c.x + dx);
+        live.y = int16_t(c.y + dy);
+        live.page = page;
         live.width = c.width;
         live.height = c.height;
         live.flags = c.flags;
         if (c.kind == os_control_kind::radio) {
             bool starts = (c.flags & OS_CONTROL_GROUP) || i == 0 || t.controls[i - 1].kind != os_control_kind::radio;
-            if (starts) group = int32_t(i);
+            if (starts) group = int32_t(first + i);
             live.group = group;
         }
         if (c.kind == os_control_kind::list_view || c.kind == os_control_kind::combo) live.value = -1;
         out.push_back(std::move(live));
     }
+}
+
+// The dialog's controls, then each page's, moved into the tab control's display area.
+std::vector<os_control> controls_of(const os_dialog_template& t) {
+    std::vector<os_control> out;
+    add_controls(out, t, 0, 0, 0);
+    const os_control_template* tab = nullptr;
+    for (std::size_t i = 0; i < t.control_count; ++i)
+        if (t.controls[i].kind == os_control_kind::tab) tab = &t.controls[i];
+    for (std::size_t k = 0; k < t.page_count; ++k) {
+        int16_t dx = tab ? int16_t(tab->x + 4) : 0, dy = tab ? int16_t(tab->y + 14) : 0;
+        add_controls(out, *t.pages[k].page, int32_t(k + 1), dx, dy);
+    }
+    for (os_control& c : out)
+        if (c.kind == os_control_kind::tab && t.page_count) {
+            for (std::size_t k = 0; k < t.page_count; ++k) c.rows.emplace_back(t.pages[k].tab);
+            break;
+        }
     return out;
 }
 
@@ -55,6 +81,7 @@ int32_t os_dialog_run(os_window owner, const os_dialog_template& t, os_dialog_pr
     d.owner = owner;
     d.caption = t.caption ? t.caption : "";
     d.controls = controls_of(t);
+    d.page = t.page_count ? 1 : 0;
     d.proc = proc;
     d.user = user;
     d.default_command = default_command;
@@ -83,7 +110,7 @@ int32_t os_dialog_run(os_window owner, const os_dialog_template& t, os_dialog_pr
 
 os_control* os_dialog_control(os_dialog& d, int32_t id) {
     for (os_control& c : d.controls)
-        if (c.id == id) return &c;
+        if (c.id == id && in_scope(d, c)) return &c;
     return nullptr;
 }
 
@@ -94,7 +121,7 @@ void os_dialog_end(os_dialog& d, int32_t result) {
 }
 
 void os_dialog_remove(os_dialog& d, int32_t id) {
-    std::erase_if(d.controls, [&](const os_control& c) { return c.id == id; });
+    std::erase_if(d.controls, [&](const os_control& c) { return c.id == id && in_scope(d, c); });
 }
 
 void os_dialog_show(os_dialog& d, int32_t id, bool visible) {
@@ -215,6 +242,7 @@ void os_dialog_select(os_dialog& d, int32_t id, int32_t row) {
     if (!listing && c->kind != os_control_kind::tab) return;
     if (row < 0 || row >= int32_t(c->rows.size())) return;
     c->value = row;
+    if (!listing && d.source && d.source->page_count) d.page = row + 1;
     tell(d, listing ? os_dialog_event::row : os_dialog_event::tab, id, row);
 }
 

@@ -66,6 +66,14 @@ struct os_control_template {
     uint16_t flags = 0;
 };
 
+struct os_dialog_template;
+
+// A tabbed dialog's child pages: the tab's text and the page's template, laid into the tab area.
+struct os_dialog_page_template {
+    const char* tab;
+    const os_dialog_template* page;
+};
+
 struct os_dialog_template {
     const char* name;  // as logged: "SPEEDCONFIG"
     const char* caption;
@@ -74,6 +82,9 @@ struct os_dialog_template {
     int16_t width, height;  // dialog units
     const os_control_template* controls;
     std::size_t control_count;
+    // Pages shown by the dialog's tab control, one at a time (none for a plain dialog).
+    const os_dialog_page_template* pages = nullptr;
+    std::size_t page_count = 0;
 };
 
 struct os_control {
@@ -82,6 +93,7 @@ struct os_control {
     std::string text;
     int16_t x = 0, y = 0, width = 0, height = 0;
     uint16_t flags = 0;
+    int32_t page = 0;   // 0: the dialog's own; k: a control of child page k (1-based)
     int32_t group = 0;  // radios: the index of the radio that starts the group
     bool visible = true, enabled = true;
     int32_t value = 0;  // check and radio 0/1, trackbar position, selected row or tab (-1: none)
@@ -109,6 +121,11 @@ struct os_dialog {
     os_window owner = 0;
     std::string caption;
     std::vector<os_control> controls;
+    // The child page on show (1-based; 0 for a dialog without pages), and the page the control
+    // operations address: -1 the dialog's own controls and those of the page on show, k the controls
+    // of page k only (the procedure of a tabbed dialog sets it while it works for one page).
+    int32_t page = 0;
+    int32_t scope = -1;
     os_dialog_proc proc = nullptr;
     void* user = nullptr;  // the procedure's own state
     // The command an unattended dialog takes: the headless backend presses it once its input has no

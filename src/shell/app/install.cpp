@@ -7,6 +7,7 @@
 #include "core/builtins/system_builtins.h"
 #include "core/diag/message_box.h"
 #include "shell/app/shutdown.h"
+#include "shell/dialogs/dialogs_install.h"
 #include "shell/input/input_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
@@ -22,7 +23,8 @@ void subsystems_install() {
     system_builtin_hooks.exit_store_settings = exit_store_settings;
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
-    // The shell's own window handler and requests, save data, dialogs and the development aids
-    // install here, in that order, as each is built.
+    // The shell's own window handler and requests and save data install here, in that order, as each
+    // is built; then the dialogs; then the development aids.
+    dialogs_install();
     mahjong_install();
 }

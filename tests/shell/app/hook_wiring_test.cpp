@@ -28,6 +28,7 @@
 #include "shell/input/input_state.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
+#include "shell/dialogs/user_settings.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
 
@@ -71,6 +72,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(text_escape_hooks),
         HOOK_TABLE(text_render_hooks),
         HOOK_TABLE(startup_hooks),
+        HOOK_TABLE(settings_audio_hooks),
     };
 }
 
@@ -112,6 +114,10 @@ constexpr waiting_member waiting[] = {
     {"startup_hooks.audio_state_restore", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},
     {"text_escape_hooks.voice_slot_play", "sound"},
+    {"settings_audio_hooks.music_volume_apply", "sound"},
+    {"settings_audio_hooks.sound_volume_apply", "sound"},
+    {"settings_audio_hooks.voice_volume_apply", "sound"},
+    {"settings_audio_hooks.audio_switches_apply", "sound"},
 
     {"main_loop_hooks.movie_close", "movie"},
     {"presentation_hooks.movie_window_validate", "movie"},
@@ -125,8 +131,6 @@ constexpr waiting_member waiting[] = {
     {"main_loop_hooks.system_requests_clear", "shell"},
     {"main_loop_hooks.menu_update_checks", "shell"},
     {"general_builtin_hooks.drop_accept_files", "shell"},
-    {"text_render_hooks.font_is_listed", "shell"},
-    {"text_render_hooks.font_is_proportional", "shell"},
 
     {"main_loop_hooks.system_data_load", "save"},
     {"main_loop_hooks.save_snapshot_init", "save"},
@@ -134,10 +138,6 @@ constexpr waiting_member waiting[] = {
     {"startup_hooks.system_data_write", "save"},
 
     {"general_builtin_hooks.text_save_dialog", "dialogs"},
-    {"general_builtin_hooks.enter_string_dialog", "dialogs"},
-    {"general_builtin_hooks.speed_dialog", "dialogs"},
-    {"general_builtin_hooks.volume_dialog", "dialogs"},
-    {"startup_hooks.user_settings_read", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},

@@ -5,6 +5,7 @@
 #include "graphics/text/text_render.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/dialogs/enter_string.h"
+#include "shell/dialogs/screen_capture.h"
 #include "shell/dialogs/settings_builtins.h"
 #include "shell/dialogs/settings_dialogs.h"
 #include "shell/dialogs/user_settings.h"
@@ -14,6 +15,7 @@ void dialogs_install() {
     text_render_hooks.font_is_proportional = font_is_proportional;
     text_render_hooks.font_is_listed = font_is_listed;
     general_builtin_hooks.enter_string_dialog = enter_string_dialog;
+    general_builtin_hooks.text_save_dialog = text_save_dialog;
     general_builtin_hooks.speed_dialog = speedconfig_dialog;
     general_builtin_hooks.volume_dialog = volumeconfig_dialog;
     builtin_register_table(settings_builtins());

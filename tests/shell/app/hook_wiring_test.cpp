@@ -137,7 +137,6 @@ constexpr waiting_member waiting[] = {
     {"startup_hooks.save_file_read_pending", "save"},
     {"startup_hooks.system_data_write", "save"},
 
-    {"general_builtin_hooks.text_save_dialog", "dialogs"},
 
     {"main_loop_hooks.watch_list_update", "devtools"},
     {"main_loop_hooks.load_object", "devtools"},

@@ -68,6 +68,8 @@ protected:
         return nullptr;
     }
 
+    static int reg(const char* name) { return reg_read_int(reg_global_name(), reg_local_name(), name, -1); }
+
     static std::vector<int32_t>& music_applied() {
         static std::vector<int32_t> v;
         return v;

@@ -12,8 +12,6 @@ namespace {
 
 using settings_dialogs = dialogs_test;
 
-int reg(const char* name) { return reg_read_int(reg_global_name(), reg_local_name(), name, -1); }
-
 TEST(speed_scaling, the_page_puts_the_settings_default_at_1000) {
     struct {
         int32_t value, def, position;

@@ -26,6 +26,8 @@ std::mutex pending_lock;
 std::condition_variable pending_done;
 std::deque<box_request*> pending;
 
+std::optional<os_notice> notice;
+
 // A box never finds the pointer captured or clipped by the game: it is set free first (main thread).
 os_box_answer show_box(os_window owner, const char* text, const char* caption, os_box_buttons buttons, os_box_icon icon,
                        bool topmost) {
@@ -98,3 +100,11 @@ const char* os_box_answer_name(os_box_answer answer) {
     }
     return "ok";
 }
+
+void os_notice_show(os_window owner, const char* caption, const char* text) {
+    notice = os_notice{owner, caption ? caption : "", text ? text : ""};
+}
+
+void os_notice_close() { notice.reset(); }
+
+std::optional<os_notice> os_notice_shown() { return notice; }

@@ -194,3 +194,17 @@ std::optional<std::string> os_file_dialog(const os_file_dialog_request& request,
 // The path a name typed into a file dialog stands for: an absolute name as it is, else the folder
 // and the name; the default extension added when the name has none.
 std::string os_file_dialog_path(const os_file_dialog_request& request, std::string_view typed);
+
+// The modeless start-up notice: a small box with a caption and one line of text (Shift-JIS) shown over
+// the owner window (0: the main window) while start-up does long work. It takes no input and stays
+// until closed; showing another replaces it. The sdl backend draws it inside the main window, or in
+// a small window of its own while none exists; the headless backend only keeps it, for
+// os_notice_shown.
+void os_notice_show(os_window owner, const char* caption, const char* text);
+void os_notice_close();
+struct os_notice {
+    os_window owner;
+    std::string caption, text;  // Shift-JIS
+};
+// The notice shown now, if any.
+std::optional<os_notice> os_notice_shown();

@@ -285,6 +285,12 @@ void os_font_draw(uint32_t font, uint16_t code, const os_font_target& target, in
     blit_mono(*bitmap, target, pen_x + bitmap->left, cell_top + f->ascent - bitmap->top);
 }
 
+std::optional<os_font_file> os_font_face_file(std::string_view face) {
+    std::optional<matched_file> file = match_face(sjis_to_utf8(face), os_font_pitch::any);
+    if (!file) return std::nullopt;
+    return os_font_file{file->path, file->index};
+}
+
 bool os_font_add_file(std::string_view path) {
     font_library& lib = library();
     if (!lib.config) return false;

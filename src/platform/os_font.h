@@ -27,6 +27,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,15 @@ struct os_font_family {
     bool fixed_pitch;
 };
 std::vector<os_font_family> os_font_japanese_family_list();
+
+// The font file fontconfig picks for a face (Shift-JIS, as os_font_open takes it) through the same
+// configuration, for code that loads a font itself (the sdl backend's ImGui layer): a host path and
+// the face's index in the file. None when no face can be found at all.
+struct os_font_file {
+    std::string path;
+    int index;
+};
+std::optional<os_font_file> os_font_face_file(std::string_view face);
 
 // The Unicode scalar of a character code (see above), or 0 when CP932 has none.
 char32_t os_cp932_to_unicode(uint16_t code);

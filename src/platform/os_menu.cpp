@@ -14,6 +14,7 @@ struct menu_record {
 std::map<os_menu, menu_record> menus;
 std::map<os_window, os_menu> bars;
 std::map<os_window, std::string> status_texts;
+std::map<os_window, os_menu> popup_bars;  // windows whose bar is called up, with the menu it shows
 os_menu next_menu = 1;
 
 menu_record* find_menu(os_menu menu) {
@@ -130,6 +131,7 @@ std::vector<os_menu_item> os_menu_items(os_menu menu) {
 
 bool os_window_set_menu(os_window window, os_menu menu) {
     if (!os_window_exists(window)) return false;
+    if (menu == 0 || find_menu(menu)) popup_bars.erase(window);
     if (menu == 0) {
         bars.erase(window);
         return true;
@@ -143,6 +145,23 @@ os_menu os_window_menu(os_window window) {
     if (!os_window_exists(window)) return 0;
     auto it = bars.find(window);
     return it == bars.end() ? 0 : it->second;
+}
+
+bool os_window_menu_popup_bar(os_window window, bool open) {
+    if (!os_window_exists(window)) return false;
+    if (!open) {
+        popup_bars.erase(window);
+        return true;
+    }
+    if (os_window_menu(window) == 0) return false;
+    popup_bars[window] = os_window_menu(window);
+    return true;
+}
+
+bool os_window_menu_popup_bar_is_open(os_window window) {
+    // A bar given another menu (or none) since it was called up is closed.
+    auto it = popup_bars.find(window);
+    return it != popup_bars.end() && it->second == os_window_menu(window) && it->second != 0;
 }
 
 bool os_window_set_status_text(os_window window, std::string_view text) {

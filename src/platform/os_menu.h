@@ -62,6 +62,17 @@ std::vector<os_menu_item> os_menu_items(os_menu menu);
 bool os_window_set_menu(os_window window, os_menu menu);
 os_menu os_window_menu(os_window window);
 
+// The bar called up for the keyboard (Alt or F10): opening shows the window's menu (os_window_set_menu)
+// as an open bar. A window whose menu was set only to be called up (it had no bar shown above its
+// client area when called up) gets the bar over the top of its client area, and its client area
+// keeps its size, for as long as that menu stays the window's. The bar closes when an item is chosen
+// or the user dismisses it (the sdl backend then posts OS_MSG_MENUSELECT, as for any bar), by this
+// call with false, or when the window's menu is set again. Opening is false when the window does not
+// exist or has no menu; closing is false when the window does not exist.
+// os_window_menu_popup_bar_is_open tells whether the bar is called up now.
+bool os_window_menu_popup_bar(os_window window, bool open);
+bool os_window_menu_popup_bar_is_open(os_window window);
+
 // The window's status strip (a development run's status bar): one line of Shift-JIS text shown
 // under the client area while the text is not empty. False when the window does not exist.
 // os_window_status_text gives "" for a window without one.

@@ -86,3 +86,30 @@ TEST(menu, a_window_shows_one_bar_and_keeps_the_menu_when_it_goes) {
     EXPECT_FALSE(os_window_set_menu(w, n));
     os_menu_destroy(n);
 }
+
+TEST(menu, a_bar_called_up_stays_open_until_closed_or_its_menu_goes) {
+    os_window w = os_window_create("t", {0, 0, 10, 10}, OS_WINDOW_HIDDEN, plain_proc);
+    os_menu m = os_menu_create(), other = os_menu_create();
+    EXPECT_FALSE(os_window_menu_popup_bar(w, true)) << "no menu to show";
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
+    ASSERT_TRUE(os_window_set_menu(w, m));
+    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
+    EXPECT_TRUE(os_window_menu_popup_bar_is_open(w));
+    EXPECT_TRUE(os_window_menu_popup_bar(w, false));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
+
+    // Taking the menu away, or giving another, closes it; showing the menu again does not reopen it.
+    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
+    ASSERT_TRUE(os_window_set_menu(w, 0));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
+    ASSERT_TRUE(os_window_set_menu(w, m));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
+    EXPECT_TRUE(os_window_menu_popup_bar(w, true));
+    ASSERT_TRUE(os_window_set_menu(w, other));
+    EXPECT_FALSE(os_window_menu_popup_bar_is_open(w));
+
+    os_window_destroy(w);
+    EXPECT_FALSE(os_window_menu_popup_bar(w, false));
+    os_menu_destroy(m);
+    os_menu_destroy(other);
+}

@@ -7,6 +7,10 @@
 // until the woken worker sleeps again or ends. Message boxes are answered
 // from a queue (then by os_box_default_answer) and recorded; the clipboard is a text in memory.
 //
+// The menu tree, the window's bar, a bar called up, the status strip's text and the start-up notice
+// are common state, read through os_menu.h (os_window_menu, os_menu_items,
+// os_window_menu_popup_bar_is_open, os_window_status_text) and os_dialogs.h (os_notice_shown).
+//
 // Its log (BRIVEL_HEADLESS_LOG) gets one line per event, UTF-8, fields separated by one tab, with tab,
 // newline and backslash inside a field written as \t, \n and \\:
 //   box      BUTTONS CAPTION TEXT ANSWER

@@ -40,10 +40,14 @@
 //     files dropped                  one DROPFILES per drop; the names wait in os_drop.h's queue
 //     clipboard changed              os_clipboard_changed_outside, then CLIPBOARDUPDATE to the main
 //                                    window
-// - Message boxes: SDL_ShowMessageBox with Japanese button captions; Enter presses the first button,
-//   Esc the one os_box_default_answer names (closing the box answers the same). "topmost" has no SDL
-//   counterpart. When SDL cannot show a box, the caption and text go to stderr and the box takes its
-//   default answer.
+// - Message boxes: drawn by the ImGui layer inside the main window (sdl_imgui.h) while one is shown;
+//   before that SDL_ShowMessageBox with Japanese button captions. Either way Enter presses the first
+//   button, Esc the one os_box_default_answer names (closing SDL's box answers the same). "topmost"
+//   has no SDL counterpart. When SDL cannot show a box, the caption and text go to stderr and the box
+//   takes its default answer.
+// - Menu bar, status strip and start-up notice: the ImGui layer, which also takes the SDL events
+//   meant for it before they become messages. A window with a bar is taller than its rectangle by
+//   the bar's room; client sizes, SIZE messages and mouse positions leave the room out.
 // - Clipboard: SDL's text, converted between UTF-8 and Shift-JIS (lossy: "?" for what has no form).
 // - Screen size: the desktop display mode of the main window's display (display 0 without one).
 // - Sound: sdl_audio.cpp, one SDL audio device pulling the common mixer.
@@ -67,6 +71,7 @@
 #include "platform/os_input.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_keys.h"
@@ -158,7 +163,7 @@ void s_window_update(os_window window, const os_window_state& s, uint32_t what) 
     // In full screen the rectangle places the client area in the virtual display (sdl_present.cpp).
     if ((what & OS_UPDATE_RECT) && !sdl_present_fullscreen_owns(window)) {
         SDL_SetWindowPosition(w, s.rect.left, s.rect.top);
-        SDL_SetWindowSize(w, std::max(1, s.rect.width()), std::max(1, s.rect.height()));
+        SDL_SetWindowSize(w, std::max(1, s.rect.width()), std::max(1, s.rect.height()) + sdl_imgui_room(window));
     }
     if (what & OS_UPDATE_VISIBLE) {
         if (s.visible)
@@ -186,7 +191,10 @@ void s_window_client_size(os_window window, os_window_state& s, int* width, int*
         *width = std::max(0, s.rect.width());
         *height = std::max(0, s.rect.height());
     } else {
+        // The room for the bar lies above the client area.
+        int room = sdl_imgui_room(window);
         SDL_GetWindowSize(w, width, height);
+        *height = std::max(0, *height - room);
     }
     s.minimised = (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
 }
@@ -225,6 +233,7 @@ uint32_t mk_of_motion_state(Uint32 state) {
 void post_size(os_window w, SDL_Window* sw, uintptr_t kind) {
     int cw = 0, ch = 0;
     if (kind != size_minimised) SDL_GetWindowSize(sw, &cw, &ch);
+    if (kind != size_minimised) ch = std::max(0, ch - sdl_imgui_room_now(w));
     post(w, OS_MSG_SIZE, kind, os_make_point(cw, ch));
 }
 
@@ -241,7 +250,7 @@ void on_window_event(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (own_size) break;
             post(w, OS_MSG_SIZE, (SDL_GetWindowFlags(sw) & SDL_WINDOW_MAXIMIZED) ? size_maximised : size_restored,
-                 os_make_point(e.data1, e.data2));
+                 os_make_point(e.data1, std::max(0, e.data2 - sdl_imgui_room_now(w))));
             break;
         case SDL_WINDOWEVENT_MINIMIZED: post_size(w, sw, size_minimised); break;
         case SDL_WINDOWEVENT_MAXIMIZED: post_size(w, sw, size_maximised); break;
@@ -370,6 +379,8 @@ void on_drop(const SDL_DropEvent& e) {
 void s_collect_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // The ImGui layer takes what is meant for it: the bar's clicks, all input while a box is up.
+        if (sdl_imgui_take_event(e)) continue;
         switch (e.type) {
             case SDL_QUIT: post(main_window(), OS_MSG_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT: on_window_event(e.window); break;
@@ -392,14 +403,12 @@ void s_collect_events() {
             default: break;
         }
     }
+    sdl_imgui_step();
 }
 
 // ---- Message boxes ----
 
-struct box_button {
-    os_box_answer answer;
-    const char* caption;  // UTF-8
-};
+using box_button = sdl_box_button;
 
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -436,6 +445,9 @@ os_box_answer s_message_box(os_window owner, const char* text, const char* capti
                             os_box_icon icon, bool) {
     std::string text8 = sjis_to_utf8(text), caption8 = sjis_to_utf8(caption);
     os_box_answer fallback = os_box_default_answer(buttons);
+    // Inside the main window while one is shown; SDL's own box only before (or while it is hidden).
+    os_box_answer drawn;
+    if (sdl_imgui_message_box(text8, caption8, buttons, icon, &drawn)) return drawn;
     std::vector<box_button> list = buttons_of(buttons);
     std::vector<SDL_MessageBoxButtonData> data;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -485,6 +497,7 @@ void s_screen_size(int* width, int* height) {
 }
 
 void s_exiting(int) {
+    sdl_imgui_exiting();
     windows.clear();
     windows_by_sdl_id.clear();
     SDL_Quit();
@@ -563,6 +576,8 @@ bool video_driver_invisible(std::string_view driver) {
 
 }  // namespace
 
+std::vector<sdl_box_button> sdl_box_buttons(os_box_buttons kind) { return buttons_of(kind); }
+
 SDL_Window* sdl_window_handle(os_window window) {
     auto it = windows.find(window);
     return it == windows.end() ? nullptr : it->second;
@@ -602,6 +617,7 @@ bool sdl_backend_install(std::string* error) {
     os_drop_clear();
     clock_start = monotonic_ms();
     os_backend_install(&sdl_backend);
+    sdl_imgui_install();
     sdl_present_install();
     sdl_input_install();
     sdl_audio_install();

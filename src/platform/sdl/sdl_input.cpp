@@ -8,7 +8,9 @@
 #include <map>
 
 #include "platform/os_input.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_present.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ void s_mouse_clip(const os_rect* r) {
         SDL_SetWindowMouseRect(w, nullptr);
         return;
     }
-    SDL_Rect rect{r->left, r->top, r->width(), r->height()};
+    // Client coordinates lie below the room kept for the bar.
+    SDL_Rect rect{r->left, r->top + sdl_imgui_room_now(os_window_first()), r->width(), r->height()};
     SDL_SetWindowMouseRect(w, &rect);
 }
 
@@ -60,21 +63,23 @@ void s_mouse_warp(int x, int y) {
     if (!w) return;
     int cw = 0, ch = 0;
     SDL_GetWindowSize(w, &cw, &ch);
-    SDL_WarpMouseInWindow(w, std::clamp(x, 0, std::max(cw - 1, 0)), std::clamp(y, 0, std::max(ch - 1, 0)));
+    int room = sdl_imgui_room_now(os_window_first());
+    SDL_WarpMouseInWindow(w, std::clamp(x, 0, std::max(cw - 1, 0)), std::clamp(y + room, room, std::max(ch - 1, room)));
 }
 
 bool s_mouse_position(int* x, int* y) {
     SDL_Window* w = main_sdl_window();
-    if (!w || SDL_GetMouseFocus() != w) {
+    if (!w) return false;
+    if (SDL_GetMouseFocus() != w) {
         int gx, gy, wx, wy;
-        if (!w) return false;
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(w, &wx, &wy);
         *x = gx - wx;
         *y = gy - wy;
-        return true;
+    } else {
+        SDL_GetMouseState(x, y);
     }
-    SDL_GetMouseState(x, y);
+    sdl_present_window_to_client(os_window_first(), x, y);
     return true;
 }
 

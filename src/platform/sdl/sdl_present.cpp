@@ -13,6 +13,9 @@
 //   and black around it. The renderer does this with SDL_RenderSetLogicalSize (which also maps the
 //   mouse); the software path draws into a canvas surface of the mode's size and stretches it
 //   linearly onto the window surface.
+// - The ImGui layer (sdl_imgui.h) goes over every paint and present. In a window the client area lies
+//   below the room the window keeps for its bar. The software path copies unscaled 32-bit rows itself
+//   and leaves out what the layer covers with opaque pixels, since the layer's copy goes over it.
 // - Display modes: SDL's list for display 0; bits per pixel from the format's bytes per pixel.
 // - Screen saver: SDL_DisableScreenSaver / SDL_EnableScreenSaver (this process only).
 // - Window commands: SDL's minimum and maximum size, SDL_RestoreWindow, SDL_SetWindowAlwaysOnTop. The
@@ -24,9 +27,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/os_present_backend.h"
+#include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -37,6 +42,7 @@ struct accel_state {
     SDL_Texture* texture = nullptr;
     int32_t width = 0, height = 0;
     bool lost = false;
+    std::optional<SDL_Rect> shown;  // where the texture went in the last present
 };
 
 struct fullscreen_state {
@@ -54,12 +60,20 @@ SDL_Rect to_sdl(const os_rect& r) { return {r.left, r.top, r.right - r.left, r.b
 
 bool in_fullscreen(os_window window) { return window != 0 && fullscreen.window == window; }
 
-// Where the client area's top-left lies in the virtual display.
+// Where the client area's top-left lies: in the virtual display in full screen, else below the room
+// the window keeps for its bar.
 void client_origin(os_window window, int* x, int* y) {
+    if (!in_fullscreen(window)) {
+        *x = 0;
+        *y = sdl_imgui_room_now(window);
+        return;
+    }
     os_rect r = os_window_rect(window);
     *x = r.left;
     *y = r.top;
 }
+
+bool renderer_owns(os_window window) { return accel.renderer && accel.window == window; }
 
 // The virtual display's place on the real one: the largest rectangle of its shape that fits, centred.
 SDL_Rect letterbox(int real_w, int real_h, int virtual_w, int virtual_h) {
@@ -94,6 +108,7 @@ SDL_Surface* software_target(os_window window, int* ox, int* oy) {
         client_origin(window, ox, oy);
         return fullscreen.canvas;
     }
+    client_origin(window, ox, oy);
     return SDL_GetWindowSurface(w);
 }
 
@@ -121,6 +136,48 @@ struct source_surface {
 
 // ---- Software path ----
 
+// A pixel-for-pixel copy of the source rectangle to dest, cut to clip (all on the target): rows of
+// 32-bit pixels of one format copied as they are, in one piece where the rows are contiguous.
+void copy_rows(SDL_Surface* source, const SDL_Rect& src, SDL_Surface* target, const SDL_Rect& dest,
+               const SDL_Rect& clip) {
+    SDL_Rect d, bounds{0, 0, target->w, target->h}, room{dest.x - src.x, dest.y - src.y, source->w, source->h};
+    if (!SDL_IntersectRect(&dest, &clip, &d) || !SDL_IntersectRect(&d, &bounds, &d) ||
+        !SDL_IntersectRect(&d, &room, &d))
+        return;
+    const int sx = src.x + (d.x - dest.x), sy = src.y + (d.y - dest.y);
+    const std::size_t row = std::size_t(d.w) * 4;
+    const uint8_t* from = static_cast<const uint8_t*>(source->pixels) + std::ptrdiff_t(sy) * source->pitch + sx * 4;
+    uint8_t* to = static_cast<uint8_t*>(target->pixels) + std::ptrdiff_t(d.y) * target->pitch + d.x * 4;
+    if (std::size_t(source->pitch) == row && std::size_t(target->pitch) == row) {
+        std::memcpy(to, from, row * std::size_t(d.h));
+        return;
+    }
+    for (int y = 0; y < d.h; ++y)
+        std::memcpy(to + std::ptrdiff_t(y) * target->pitch, from + std::ptrdiff_t(y) * source->pitch, row);
+}
+
+// The parts of a target rectangle the ImGui layer leaves visible: what lies under its opaque
+// rectangles is not drawn, since the layer's copy goes over it at the paint's end.
+std::vector<SDL_Rect> visible_parts(const SDL_Rect& r, const std::vector<SDL_Rect>& opaque) {
+    std::vector<SDL_Rect> parts{r};
+    for (const SDL_Rect& o : opaque) {
+        std::vector<SDL_Rect> next;
+        for (const SDL_Rect& p : parts) {
+            SDL_Rect i;
+            if (!SDL_IntersectRect(&p, &o, &i)) {
+                next.push_back(p);
+                continue;
+            }
+            if (i.y > p.y) next.push_back({p.x, p.y, p.w, i.y - p.y});
+            if (i.y + i.h < p.y + p.h) next.push_back({p.x, i.y + i.h, p.w, p.y + p.h - i.y - i.h});
+            if (i.x > p.x) next.push_back({p.x, i.y, i.x - p.x, i.h});
+            if (i.x + i.w < p.x + p.w) next.push_back({i.x + i.w, i.y, p.x + p.w - i.x - i.w, i.h});
+        }
+        parts = std::move(next);
+    }
+    return parts;
+}
+
 void s_paint_begin(os_window) { renderer_dirty = false; }
 
 void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
@@ -130,8 +187,11 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     if (accel.renderer && accel.window == window) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(accel.renderer, source.surface);
         if (!t) return;
+        int ox, oy;
+        client_origin(window, &ox, &oy);
         for (const os_rect& c : clip) {
-            SDL_Rect cr = to_sdl(c), d = to_sdl(dr);
+            SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
+            SDL_Rect d{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
             SDL_RenderSetClipRect(accel.renderer, &cr);
             SDL_RenderCopy(accel.renderer, t, &s, &d);
         }
@@ -143,14 +203,24 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
     int ox, oy;
     SDL_Surface* target = software_target(window, &ox, &oy);
     if (!target) return;
+    std::vector<SDL_Rect> opaque = sdl_imgui_opaque(window);
+    const SDL_Rect dest{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
+    const bool plain =
+        s.w == dest.w && s.h == dest.h && target->format->format == SDL_PIXELFORMAT_XRGB8888 && !SDL_MUSTLOCK(target);
     for (const os_rect& c : clip) {
-        SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
-        SDL_SetClipRect(target, &cr);
-        SDL_Rect s2 = s, d{dr.left + ox, dr.top + oy, dr.right - dr.left, dr.bottom - dr.top};
-        if (s2.w == d.w && s2.h == d.h)
-            SDL_BlitSurface(source.surface, &s2, target, &d);
-        else
-            SDL_BlitScaled(source.surface, &s2, target, &d);
+        for (const SDL_Rect& cr :
+             visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque)) {
+            if (plain) {
+                copy_rows(source.surface, s, target, dest, cr);
+                continue;
+            }
+            SDL_SetClipRect(target, &cr);
+            SDL_Rect s2 = s, d = dest;
+            if (s2.w == d.w && s2.h == d.h)
+                SDL_BlitSurface(source.surface, &s2, target, &d);
+            else
+                SDL_BlitScaled(source.surface, &s2, target, &d);
+        }
     }
     SDL_SetClipRect(target, nullptr);
 }
@@ -158,8 +228,10 @@ void s_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
 void s_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
     if (accel.renderer && accel.window == window) {
         SDL_SetRenderDrawColor(accel.renderer, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
+        int ox, oy;
+        client_origin(window, &ox, &oy);
         for (const os_rect& c : clip) {
-            SDL_Rect cr = to_sdl(c);
+            SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
             SDL_RenderFillRect(accel.renderer, &cr);
         }
         renderer_dirty = true;
@@ -169,10 +241,11 @@ void s_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> cl
     SDL_Surface* target = software_target(window, &ox, &oy);
     if (!target) return;
     Uint32 colour = SDL_MapRGB(target->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
-    for (const os_rect& c : clip) {
-        SDL_Rect cr{c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top};
-        SDL_FillRect(target, &cr, colour);
-    }
+    std::vector<SDL_Rect> opaque = sdl_imgui_opaque(window);
+    SDL_SetClipRect(target, nullptr);
+    for (const os_rect& c : clip)
+        for (SDL_Rect cr : visible_parts({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top}, opaque))
+            SDL_FillRect(target, &cr, colour);
 }
 
 // Shows the virtual display of the software path on the whole window, scaled.
@@ -191,16 +264,23 @@ void s_paint_end(os_window window, std::span<const os_rect> clip) {
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
     if (accel.renderer && accel.window == window) {
-        if (renderer_dirty) SDL_RenderPresent(accel.renderer);
+        if (renderer_dirty) {
+            sdl_imgui_draw(window, accel.renderer, nullptr, nullptr);
+            SDL_RenderPresent(accel.renderer);
+        }
         renderer_dirty = false;
         return;
     }
+    int ox, oy;
+    client_origin(window, &ox, &oy);
+    std::vector<SDL_Rect> rects;
+    for (const os_rect& c : clip) rects.push_back({c.left + ox, c.top + oy, c.right - c.left, c.bottom - c.top});
     if (in_fullscreen(window)) {
+        if (fullscreen.canvas) sdl_imgui_draw(window, nullptr, fullscreen.canvas, &rects);
         show_canvas(w);
         return;
     }
-    std::vector<SDL_Rect> rects;
-    for (const os_rect& c : clip) rects.push_back(to_sdl(c));
+    if (SDL_Surface* surface = SDL_GetWindowSurface(w)) sdl_imgui_draw(window, nullptr, surface, &rects);
     SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
 }
 
@@ -229,6 +309,7 @@ void apply_logical_size() {
 }
 
 void s_accel_close() {
+    if (accel.renderer) sdl_imgui_renderer_closing(accel.renderer);
     if (accel.texture) SDL_DestroyTexture(accel.texture);
     if (accel.renderer) SDL_DestroyRenderer(accel.renderer);
     accel = {};
@@ -238,6 +319,7 @@ bool s_accel_open(os_window window, int32_t w, int32_t h) {
     SDL_Window* sw = sdl_window_handle(window);
     if (!sw) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    sdl_imgui_surfaces_changed(window);
     SDL_Renderer* r = SDL_CreateRenderer(sw, -1, SDL_RENDERER_ACCELERATED);
     if (!r) r = SDL_CreateRenderer(sw, -1, 0);
     if (!r) return false;
@@ -246,7 +328,7 @@ bool s_accel_open(os_window window, int32_t w, int32_t h) {
         SDL_DestroyRenderer(r);
         return false;
     }
-    accel = {window, r, t, w, h, false};
+    accel = {window, r, t, w, h, false, std::nullopt};
     apply_logical_size();
     return true;
 }
@@ -278,15 +360,15 @@ void s_accel_upload(const os_pixels& src, os_rect r) {
 bool s_accel_present(os_rect destination) {
     if (accel.lost || !accel.renderer || !accel.texture) return false;
     SDL_Rect d = to_sdl(destination);
-    if (in_fullscreen(accel.window)) {
-        int ox, oy;
-        client_origin(accel.window, &ox, &oy);
-        d.x += ox;
-        d.y += oy;
-    }
+    int ox, oy;
+    client_origin(accel.window, &ox, &oy);
+    d.x += ox;
+    d.y += oy;
     SDL_SetRenderDrawColor(accel.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(accel.renderer) != 0 || SDL_RenderCopy(accel.renderer, accel.texture, nullptr, &d) != 0)
         return false;
+    accel.shown = d;
+    sdl_imgui_draw(accel.window, accel.renderer, nullptr, nullptr);
     SDL_RenderPresent(accel.renderer);
     renderer_dirty = false;
     return true;
@@ -325,6 +407,7 @@ bool s_fullscreen_enter(os_window window, const os_display_mode* mode) {
     os_display_mode m = mode ? *mode : s_desktop_mode();
     if (m.width < 1 || m.height < 1) SDL_GetWindowSize(w, &m.width, &m.height);
     free_canvas();
+    sdl_imgui_surfaces_changed(window);
     fullscreen = {window, m.width, m.height, nullptr};
     apply_logical_size();
     return true;
@@ -334,13 +417,15 @@ bool s_fullscreen_leave(os_window window) {
     SDL_Window* w = sdl_window_handle(window);
     if (w && SDL_SetWindowFullscreen(w, 0) != 0) return false;
     free_canvas();
+    sdl_imgui_surfaces_changed(window);
     fullscreen = {};
     apply_logical_size();
-    // The window keeps the place and size the engine gives it, not the ones SDL remembers.
+    // The window keeps the place and size the engine gives it (and the room for its bar), not the
+    // ones SDL remembers.
     if (w) {
         os_rect r = os_window_rect(window);
         SDL_SetWindowPosition(w, r.left, r.top);
-        SDL_SetWindowSize(w, std::max(1, r.width()), std::max(1, r.height()));
+        SDL_SetWindowSize(w, std::max(1, r.width()), std::max(1, r.height()) + sdl_imgui_room(window));
     }
     return true;
 }
@@ -352,13 +437,15 @@ void s_screensaver_inhibit(bool on) {
         SDL_EnableScreenSaver();
 }
 
-os_frame_metrics s_frame_metrics() { return {0, 20, 1, 0}; }
+os_frame_metrics s_frame_metrics() { return {0, sdl_imgui_bar_height, 1, 0}; }
 
 void s_set_size_limits(os_window window, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
     SDL_Window* w = sdl_window_handle(window);
     if (!w) return;
-    SDL_SetWindowMinimumSize(w, std::max(1, min_w), std::max(1, min_h));
-    SDL_SetWindowMaximumSize(w, max_w > 0 ? max_w : 16384, max_h > 0 ? max_h : 16384);
+    // The limits are the client area's; the room for the bar comes on top.
+    const int room = sdl_imgui_room(window);
+    SDL_SetWindowMinimumSize(w, std::max(1, min_w), std::max(1, min_h) + room);
+    SDL_SetWindowMaximumSize(w, max_w > 0 ? max_w : 16384, max_h > 0 ? max_h + room : 16384);
 }
 
 void s_restore(os_window window) {
@@ -402,7 +489,7 @@ void sdl_present_install() {
 
 bool sdl_present_fullscreen_owns(os_window window) { return in_fullscreen(window); }
 
-void sdl_present_map_mouse(os_window window, int* x, int* y) {
+void sdl_present_to_overlay(os_window window, int* x, int* y) {
     if (!in_fullscreen(window)) return;
     // The renderer's logical size has already put the position into the virtual display.
     if (!(accel.renderer && accel.window == window)) {
@@ -415,16 +502,74 @@ void sdl_present_map_mouse(os_window window, int* x, int* y) {
             *y = int(int64_t(*y - place.y) * fullscreen.mode_h / place.h);
         }
     }
+}
+
+void sdl_present_map_mouse(os_window window, int* x, int* y) {
+    sdl_present_to_overlay(window, x, y);
     int ox, oy;
     client_origin(window, &ox, &oy);
     *x -= ox;
     *y -= oy;
 }
 
+void sdl_present_window_to_client(os_window window, int* x, int* y) {
+    // Events come already mapped by the renderer's logical size; a position asked of SDL does not.
+    if (in_fullscreen(window) && renderer_owns(window)) {
+        float lx = 0, ly = 0;
+        SDL_RenderWindowToLogical(accel.renderer, *x, *y, &lx, &ly);
+        *x = int(lx);
+        *y = int(ly);
+        int ox, oy;
+        client_origin(window, &ox, &oy);
+        *x -= ox;
+        *y -= oy;
+        return;
+    }
+    sdl_present_map_mouse(window, x, y);
+}
+
+void sdl_present_client_origin(os_window window, int* x, int* y) { client_origin(window, x, y); }
+
+void sdl_present_overlay_space(os_window window, int* w, int* h) {
+    *w = *h = 0;
+    if (in_fullscreen(window)) {
+        *w = fullscreen.mode_w;
+        *h = fullscreen.mode_h;
+        return;
+    }
+    if (SDL_Window* sw = sdl_window_handle(window)) SDL_GetWindowSize(sw, w, h);
+}
+
+void sdl_present_refresh(os_window window) {
+    SDL_Window* w = sdl_window_handle(window);
+    if (!w) return;
+    if (renderer_owns(window)) {
+        if (accel.lost) return;
+        SDL_SetRenderDrawColor(accel.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(accel.renderer);
+        if (accel.texture && accel.shown) SDL_RenderCopy(accel.renderer, accel.texture, nullptr, &*accel.shown);
+        sdl_imgui_draw(window, accel.renderer, nullptr, nullptr);
+        SDL_RenderPresent(accel.renderer);
+        return;
+    }
+    int ox, oy;
+    SDL_Surface* target = software_target(window, &ox, &oy);
+    if (!target) return;
+    if (in_fullscreen(window)) {
+        sdl_imgui_draw(window, nullptr, target, nullptr);
+        show_canvas(w);
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    sdl_imgui_draw(window, nullptr, target, &rects);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(w, rects.data(), int(rects.size()));
+}
+
 void sdl_present_device_lost() { accel.lost = true; }
 
 void sdl_present_window_closing(os_window window) {
     if (accel.window == window) s_accel_close();
+    sdl_imgui_window_closing(window);
     if (fullscreen.window == window) {
         free_canvas();
         fullscreen = {};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/diag/main_window.h"
+#include "platform/os_dialogs.h"
 
 namespace {
 
@@ -28,10 +29,17 @@ TEST_F(boot_dialog_test, show_and_close_pump_messages_and_keep_the_state) {
     EXPECT_EQ(boot_dialog_show(window, "NAMECACHE"), 0);
     EXPECT_EQ(messages_seen, 1);
     EXPECT_STREQ(boot_dialog_template(), "NAMECACHE");
+    // The platform shows it as the start-up notice.
+    std::optional<os_notice> notice = os_notice_shown();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->owner, window);
+    EXPECT_EQ(notice->caption, "BOOTING BRIVEL...");
+    EXPECT_EQ(notice->text, "フォルダ情報の読み込み中…");
     os_post_message(window, OS_MSG_USER, 0, 0);
     EXPECT_EQ(boot_dialog_close(), 0);
     EXPECT_EQ(messages_seen, 2);
     EXPECT_EQ(boot_dialog_template(), nullptr);
+    EXPECT_FALSE(os_notice_shown().has_value());
     EXPECT_EQ(boot_dialog_close(), 1);
 }
 

@@ -14,10 +14,12 @@
 #include "platform/os_clock.h"
 #include "platform/os_drop.h"
 #include "platform/os_keys.h"
+#include "platform/os_menu.h"
 #include "platform/os_system.h"
 #include "platform/os_window.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -43,15 +45,6 @@ intptr_t record_proc(os_window window, uint32_t id, uintptr_t wparam, intptr_t l
     seen.push_back({id, wparam, lparam});
     if (id == OS_MSG_CLOSE) return 0;  // stays open for the next checks
     return os_default_window_proc(window, id, wparam, lparam);
-}
-
-void pump_for(uint32_t ms) {
-    uint32_t end = os_time_ms() + ms;
-    do {
-        os_message m;
-        while (os_peek_message(&m)) os_dispatch_message(m);
-        os_sleep_ms(5);
-    } while (int32_t(os_time_ms() - end) < 0);
 }
 
 bool has(uint32_t id) {
@@ -321,6 +314,20 @@ int main() {
     pump_for(100);
     os_window_client_size(w, &cw, &ch);
     check(cw == 320 && ch == 240, "client size after a move " + std::to_string(cw) + "x" + std::to_string(ch));
+    // A menu bar takes a line above the client area: the window grows, the client area keeps its size.
+    os_menu menu = os_menu_create();
+    os_menu_append_command(menu, 40001, "終了(&X)\tAlt+F4");
+    os_window_set_menu(w, menu);
+    pump_for(200);
+    os_window_client_size(w, &cw, &ch);
+    int real_w = 0, real_h = 0;
+    SDL_GetWindowSize(sw, &real_w, &real_h);
+    check(cw == 320 && ch == 240 && real_h == 260, "with a bar: client " + std::to_string(cw) + "x" +
+                                                       std::to_string(ch) + ", window height " +
+                                                       std::to_string(real_h));
+    os_window_set_menu(w, 0);
+    os_menu_destroy(menu);
+    pump_for(50);
     os_window_show(w, false);
     check((SDL_GetWindowFlags(sw) & SDL_WINDOW_HIDDEN) != 0, "hidden");
     os_window_show(w, true);

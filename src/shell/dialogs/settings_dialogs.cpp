@@ -193,13 +193,7 @@ void volume_event(os_dialog& d, volume_page& s, os_dialog_event e, int32_t id) {
             u.voice_musicdown = checked(d, 1016) ? 1 : 0;
             settings_audio_hooks.music_volume_apply(music_volume_get());
         } else {
-            reg_value_set(reg_value::MusicVolume, u.music_volume);
-            reg_value_set(reg_value::VoiceVolume, u.voice_volume);
-            reg_value_set(reg_value::SoundVolume, u.sound_volume);
-            reg_value_set(reg_value::TalkMale, u.talk_male);
-            reg_value_set(reg_value::TalkFemale, u.talk_female);
-            reg_value_set(reg_value::PlayMusic, u.play_music);
-            reg_value_set(reg_value::PlaySound, u.play_sound);
+            user_settings_write_volumes();
             settings_audio_hooks.audio_switches_apply();
         }
     } else if (id == cancel) {

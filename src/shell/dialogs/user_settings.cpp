@@ -108,7 +108,7 @@ void voice_volume_set(int32_t v) {
     reg_value_set(reg_value::VoiceVolume, v);
 }
 
-void user_settings_write_audio() {
+void user_settings_write_volumes() {
     const user_settings_record& u = user_settings;
     reg_value_set(reg_value::MusicVolume, u.music_volume);
     reg_value_set(reg_value::VoiceVolume, u.voice_volume);
@@ -117,6 +117,11 @@ void user_settings_write_audio() {
     reg_value_set(reg_value::TalkFemale, u.talk_female);
     reg_value_set(reg_value::PlayMusic, u.play_music);
     reg_value_set(reg_value::PlaySound, u.play_sound);
+}
+
+void user_settings_write_audio() {
+    const user_settings_record& u = user_settings;
+    user_settings_write_volumes();
     reg_value_set(reg_value::VoiceContinue, u.voice_continue);
     reg_value_set(reg_value::VoicePanning, u.voice_panning);
     reg_value_set(reg_value::VoiceMusicdown, u.voice_musicdown);

@@ -75,7 +75,9 @@ void auto_speed_set(int32_t v);
 void music_volume_set(int32_t v);  // also applied to the playing music
 void sound_volume_set(int32_t v);  // also applied to the sound slots
 void voice_volume_set(int32_t v);  // also applied to the voice slot
-// Writes the audio values of the record (the volumes, the switches and the voice options).
+// Writes the volumes and the four switches of the record; user_settings_write_audio those and the
+// voice options.
+void user_settings_write_volumes();
 void user_settings_write_audio();
 void user_settings_write_speeds();
 // The text font face (cut to 31 bytes) and its proportional flag; kept in memory only.

@@ -94,6 +94,12 @@ int32_t os_dialog_run(os_window owner, const os_dialog_template& t, os_dialog_pr
     // The pointer is set free for the dialog, as for a box.
     os_mouse_capture(false);
     os_mouse_clip(nullptr);
+    // Text-entry controls have the input method on while the dialog is up.
+    for (const os_control& c : d.controls)
+        if (c.kind == os_control_kind::edit && !d.ime_on) {
+            os_ime_enable(true);
+            d.ime_on = true;
+        }
     tell(d, os_dialog_event::init, 0, 0);
     const os_backend* backend = os_backend_active();
     if (!d.ended) {

@@ -133,13 +133,13 @@ struct os_dialog {
     int32_t default_command = 2;
     std::vector<os_dialog_timer> timers;
     os_dialog_page preview;  // sized by the preview control when the dialog opens (1 unit: 1 pixel)
-    bool ime_on = false;     // the procedure switched the input method on for its edit boxes
+    bool ime_on = false;     // the input method is on for the dialog's edit boxes (off again at its end)
     bool ended = false;
     int32_t result = 0;
 };
 
-// Shows the dialog modally over the owner and returns the value it ended with. The init event comes
-// first; a dialog whose backend cannot show it ends at once as if its default command were pressed.
+// Shows the dialog modally over the owner and returns the value it ended with. A dialog with an edit
+// box has the input method on while it is up. The init event comes first; a dialog whose backend cannot show it ends at once as if its default command were pressed.
 int32_t os_dialog_run(os_window owner, const os_dialog_template& dialog, os_dialog_proc proc, void* user,
                       int32_t default_command = 2);
 

@@ -83,6 +83,7 @@ TEST(dialog_host, actions_change_the_controls_before_the_procedure_hears_of_them
     EXPECT_EQ(value(1055), 1);
     EXPECT_EQ(value(1057), 1);
     EXPECT_EQ(value(1009), 1) << "a row past the end is no selection";
+    EXPECT_FALSE(headless_input_state().ime_on) << "the edit box's input method is off again";
     for (const os_control& c : r.final_controls) {
         if (c.id == 1011) {
             EXPECT_EQ(c.text, "typed");

@@ -34,6 +34,8 @@ void apply(os_dialog& d, const headless_dialog_action& a) {
         os_dialog_press(d, 1);
     } else if (a.verb == "cancel") {
         os_dialog_press(d, 2);
+    } else if (a.verb == "rightclick") {
+        os_dialog_right_click(d);
     }
 }
 

@@ -69,6 +69,15 @@ TEST_F(settings_dialogs, a_volume_preview_is_undone_by_cancel) {
     EXPECT_EQ(music_applied(), (std::vector<int32_t>{100, 200, 650}));
     EXPECT_EQ(user_settings.music_volume, 650);
     EXPECT_EQ(reg("MusicVolume"), -1) << "nothing written";
+    // A right click is Cancel too.
+    music_applied().clear();
+    headless_input_script s = headless_input_parse("0 dialog slider 1001 10\n0 dialog rightclick\n");
+    ASSERT_EQ(s.error_line, 0) << s.error;
+    headless_input_load(s.events);
+    volumeconfig_dialog();
+    EXPECT_EQ(last_dialog().result, 2);
+    EXPECT_EQ(music_applied(), (std::vector<int32_t>{10, 650}));
+    EXPECT_EQ(reg("MusicVolume"), -1);
     headless_push_dialog_actions({act("slider", 1001, 10), act("ok")});
     volumeconfig_dialog();
     EXPECT_EQ(reg("MusicVolume"), 10);

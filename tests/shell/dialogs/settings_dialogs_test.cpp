@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/vm/skip_state.h"
 #include "shell/dialogs/enter_string.h"
 #include "tests/shell/dialogs/dialogs_fixture.h"
@@ -263,6 +265,53 @@ TEST_F(settings_dialogs, enter_string_ends_only_on_ok) {
     EXPECT_EQ(enter_string_dialog("prompt", "default"), "default");
     EXPECT_EQ(last_dialog().result, 1);
     EXPECT_FALSE(headless_input_state().ime_on) << "the input method is off again";
+}
+
+}  // namespace
+
+namespace {
+
+bool listed(const std::vector<std::string>& list, const char* face) {
+    return std::find(list.begin(), list.end(), face) != list.end();
+}
+
+TEST_F(settings_dialogs, the_font_list_puts_added_names_first_and_filters_by_pitch) {
+    settings("");
+    call_int("select_font_add", {"my face"});
+    std::vector<std::string> fixed = font_list_entries(0), any = font_list_entries(1);
+    ASSERT_FALSE(fixed.empty());
+    EXPECT_EQ(fixed.front(), "my face");
+    EXPECT_TRUE(listed(fixed, "IPAGothic"));
+    EXPECT_FALSE(listed(fixed, "IPAPGothic")) << "a proportional face while fixed pitch is wanted";
+    EXPECT_TRUE(listed(any, "IPAPGothic"));
+    call_int("select_font_set_always", {"IPAPGothic"});
+    EXPECT_TRUE(listed(font_list_entries(0), "IPAPGothic"));
+    for (const std::string& f : any) EXPECT_NE(f.front(), '@');
+    // The dialog selects the current face, ignoring case.
+    font_face_set("ipagothic", 0);
+    headless_push_dialog_actions({act("ok")});
+    selfont_dialog();
+    EXPECT_EQ(user_settings.font_face, "IPAGothic");
+}
+
+TEST_F(settings_dialogs, a_new_full_screen_mode_is_stored) {
+    settings("CLIENT_WIDTH\t800\nCLIENT_HEIGHT\t600\n");
+    headless_push_dialog_actions({act("cancel")});
+    screen_option_dialog();
+    const os_control* list = shown(1009);
+    ASSERT_NE(list, nullptr);
+    auto row = std::find(list->rows.begin(), list->rows.end(), "1024x768 32Bit 60Hz");
+    ASSERT_NE(row, list->rows.end());
+    headless_push_dialog_actions({act("select", 1009, int32_t(row - list->rows.begin())), act("check", 1005, 1),
+                                  act("ok")});
+    screen_option_dialog();
+    EXPECT_EQ(reg("RegWidth3"), 1024);
+    EXPECT_EQ(reg("RegHeight3"), 768);
+    EXPECT_EQ(reg("FullScWide5"), 0);
+    EXPECT_EQ(get_full_screen_freq(), 60);
+    EXPECT_EQ(get_full_screen_bits(), 32);
+    EXPECT_EQ(get_topmost(), 1) << "the dialog keeps the preference for its next application";
+    EXPECT_EQ(shown(1006), nullptr) << "no fit check without FITTOSCREEN";
 }
 
 }  // namespace

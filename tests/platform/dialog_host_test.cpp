@@ -51,12 +51,7 @@ void proc(os_dialog& d, os_dialog_event e, int32_t id, int32_t value) {
 }
 
 headless_dialog_action act(std::string verb, int32_t id = 0, int32_t value = 0, std::string text = {}) {
-    headless_dialog_action a;
-    a.verb = std::move(verb);
-    a.id = id;
-    a.value = value;
-    a.text = std::move(text);
-    return a;
+    return headless_dialog_act(std::move(verb), id, value, std::move(text));
 }
 
 TEST(dialog_host, actions_change_the_controls_before_the_procedure_hears_of_them) {

@@ -48,6 +48,17 @@ struct headless_dialog_action {
     std::string text;  // Shift-JIS
 };
 
+// An action as a dialog line makes it (for tests that queue actions themselves).
+inline headless_dialog_action headless_dialog_act(std::string verb, int32_t id = 0, int32_t value = 0,
+                                                  std::string text = {}) {
+    headless_dialog_action a;
+    a.verb = std::move(verb);
+    a.id = id;
+    a.value = value;
+    a.text = std::move(text);
+    return a;
+}
+
 struct headless_input_event {
     uint32_t t = 0;
     headless_input_kind kind = headless_input_kind::close;

@@ -52,12 +52,7 @@ protected:
     }
 
     static headless_dialog_action act(std::string verb, int32_t id = 0, int32_t value = 0, std::string text = {}) {
-        headless_dialog_action a;
-        a.verb = std::move(verb);
-        a.id = id;
-        a.value = value;
-        a.text = std::move(text);
-        return a;
+        return headless_dialog_act(std::move(verb), id, value, std::move(text));
     }
 
     // The last dialog shown, and a control of it as it stood first and at the end.

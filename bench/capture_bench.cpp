@@ -27,8 +27,8 @@ void capture_write(benchmark::State& state) {
 
 void sdl_save(benchmark::State& state) {
     page* p = get_screen_page();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p->pixels.get(), width, height, 32, p->stride,
-                                                        SDL_PIXELFORMAT_BGRA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(p->pixels.get(), width, height, 32, p->stride, SDL_PIXELFORMAT_BGRA32);
     std::string tmp = folder + "/sdl.bmp.tmp", path = folder + "/sdl.bmp";
     for (auto _ : state) {
         if (SDL_SaveBMP(s, tmp.c_str()) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0)

@@ -282,7 +282,7 @@ std::string os_file_dialog_path(const os_file_dialog_request& r, std::string_vie
         path = folder + path;
     }
     std::size_t back = sjis_find_last_char(path, '\\'), slash = path.rfind('/');
-    std::size_t name_start = back == std::string::npos ? slash
+    std::size_t name_start = back == std::string::npos    ? slash
                              : slash == std::string::npos ? back
                                                           : std::max(back, slash);
     std::string_view name = std::string_view(path).substr(name_start == std::string::npos ? 0 : name_start + 1);

@@ -47,7 +47,8 @@ constexpr os_control_template about_debug_controls[] = {
     {-1, k::static_text, "エディタ設定", 5, 230, 45, 15},
     {1010, k::edit, "", 55, 230, 170, 14},
     {-1, k::static_text,
-     "ソースフォルダ、エディタの設定をすると、[F11]にて\n実行中のソース位置をエディタで開くことが出来ます。\nエディタ設定の%"
+     "ソースフォルダ、エディタの設定をすると、[F11]"
+     "にて\n実行中のソース位置をエディタで開くことが出来ます。\nエディタ設定の%"
      "fn%はファイル名に%line%はライン数に\n変換されます。",
      5, 255, 165, 40, OS_CONTROL_MULTILINE},
 };
@@ -71,16 +72,17 @@ constexpr os_control_template enter_string_controls[] = {
 
 // ---- Speeds ----
 
-#define SPEED_CONTROLS                                                   \
-    os_control_template{-1, k::static_text, "画面効果", 7, 10, 50, 10},  \
-        {1001, k::trackbar, "", 60, 7, 170, 15},                         \
-        {-1, k::static_text, "文字表示", 7, 30, 50, 10},                 \
-        {1002, k::trackbar, "", 60, 27, 170, 15},                        \
-        {-1, k::static_text, "オートモード", 7, 50, 50, 10},             \
-        {1003, k::trackbar, "", 60, 47, 170, 15},                        \
-    {                                                                    \
-        1004, k::check, "CTRLキーのスキップ動作は既読のみ", 7, 70, 220, 10 \
-    }
+// The controls a dialog and its page share.
+// clang-format off
+#define SPEED_CONTROLS                                                       \
+    os_control_template{-1, k::static_text, "画面効果", 7, 10, 50, 10},      \
+    {1001, k::trackbar, "", 60, 7, 170, 15},                                 \
+    {-1, k::static_text, "文字表示", 7, 30, 50, 10},                         \
+    {1002, k::trackbar, "", 60, 27, 170, 15},                                \
+    {-1, k::static_text, "オートモード", 7, 50, 50, 10},                     \
+    {1003, k::trackbar, "", 60, 47, 170, 15},                                \
+    {1004, k::check, "CTRLキーのスキップ動作は既読のみ", 7, 70, 220, 10}
+// clang-format on
 
 constexpr os_control_template speed_controls[] = {
     SPEED_CONTROLS,
@@ -99,19 +101,19 @@ constexpr os_control_template sub_speed_controls[] = {
 
 // ---- Volumes ----
 
-#define VOLUME_CONTROLS                                                  \
-    os_control_template{-1, k::static_text, "音楽", 7, 10, 50, 10},      \
-        {1001, k::trackbar, "", 60, 7, 170, 15},                         \
-        {-1, k::static_text, "音声", 7, 30, 50, 10},                     \
-        {1002, k::trackbar, "", 60, 27, 170, 15},                        \
-        {-1, k::static_text, "効果音", 7, 50, 50, 10},                   \
-        {1003, k::trackbar, "", 60, 47, 170, 15},                        \
-        {1004, k::check, "男性の音声をＯＦＦ", 7, 70, 110, 10},          \
-        {1005, k::check, "女性の音声をＯＦＦ", 120, 70, 110, 10},        \
-        {1006, k::check, "音楽をＯＦＦ", 7, 82, 110, 10},                \
-    {                                                                    \
-        1008, k::check, "効果音をOFF", 120, 82, 110, 10                  \
-    }
+// clang-format off
+#define VOLUME_CONTROLS                                                      \
+    os_control_template{-1, k::static_text, "音楽", 7, 10, 50, 10},          \
+    {1001, k::trackbar, "", 60, 7, 170, 15},                                 \
+    {-1, k::static_text, "音声", 7, 30, 50, 10},                             \
+    {1002, k::trackbar, "", 60, 27, 170, 15},                                \
+    {-1, k::static_text, "効果音", 7, 50, 50, 10},                           \
+    {1003, k::trackbar, "", 60, 47, 170, 15},                                \
+    {1004, k::check, "男性の音声をＯＦＦ", 7, 70, 110, 10},                  \
+    {1005, k::check, "女性の音声をＯＦＦ", 120, 70, 110, 10},                \
+    {1006, k::check, "音楽をＯＦＦ", 7, 82, 110, 10},                        \
+    {1008, k::check, "効果音をOFF", 120, 82, 110, 10}
+// clang-format on
 
 constexpr os_control_template volume_controls[] = {
     VOLUME_CONTROLS,
@@ -206,7 +208,8 @@ constexpr std::array<os_control_template, 30 + 15 + 4> voice_controls = [] {
     std::array<os_control_template, 30 + 15 + 4> a{};
     std::size_t n = 0;
     for (int i = 0; i < 30; ++i)
-        a[n++] = {voice_setup_check_ids[i], k::check, "", int16_t(7 + (i / 10) * 80), int16_t(7 + (i % 10) * 12), 78, 10};
+        a[n++] = {voice_setup_check_ids[i],   k::check, "", int16_t(7 + (i / 10) * 80),
+                  int16_t(7 + (i % 10) * 12), 78,       10};
     for (int i = 0; i < 15; ++i)
         a[n++] = {voice_setup_label_ids[i], k::static_text, "", 247, int16_t(7 + i * 12), 80, 10};
     a[n++] = {1039, k::check, "音声は全てOFF", 7, 132, 150, 10};
@@ -246,13 +249,13 @@ constexpr os_dialog_page_template config_pages[] = {
     {"スクリーン", &sub_screen},
     {"フォント", &sub_selfont},
 };
-constexpr os_dialog_template config_all = {"CONFIG_ALL", "コンフィグレーション", font, points, 260, 210,
-                                           config_controls, std::size(config_controls), config_pages,
-                                           std::size(config_pages)};
+constexpr os_dialog_template config_all = {
+    "CONFIG_ALL", "コンフィグレーション", font, points, 260, 210, config_controls, std::size(config_controls),
+    config_pages, std::size(config_pages)};
 
-constexpr const os_dialog_template* all[] = {&about,      &about_debug, &support,    &enter_string, &speed,
-                                             &sub_speed,  &volume,      &sub_volume, &selfont,      &sub_selfont,
-                                             &screen,     &sub_screen,  &extrasetup, &voice_setup,  &config_all};
+constexpr const os_dialog_template* all[] = {&about,     &about_debug, &support,    &enter_string, &speed,
+                                             &sub_speed, &volume,      &sub_volume, &selfont,      &sub_selfont,
+                                             &screen,    &sub_screen,  &extrasetup, &voice_setup,  &config_all};
 
 }  // namespace
 

@@ -21,7 +21,8 @@ constexpr os_control_template controls[] = {
     {1011, os_control_kind::edit, "", 10, 70, 100, 12},
     {1060, os_control_kind::preview, "", 120, 10, 40, 20},
 };
-constexpr os_dialog_template test_dialog = {"TESTDIALOG", "caption", "font", 9, 200, 100, controls, std::size(controls)};
+constexpr os_dialog_template test_dialog = {"TESTDIALOG", "caption", "font",   9,
+                                            200,          100,       controls, std::size(controls)};
 
 struct heard {
     std::vector<std::string> events;

@@ -28,7 +28,8 @@ dialog_units units_of(const os_dialog_template& t) {
     uint32_t font = os_font_open(t.font ? t.font : "", -height, 0, os_font_pitch::any);
     if (!font) return u;
     int32_t total = 0;
-    for (char c = 'A'; c <= 'Z'; ++c) total += os_font_extent(font, uint16_t(c)) + os_font_extent(font, uint16_t(c + 32));
+    for (char c = 'A'; c <= 'Z'; ++c)
+        total += os_font_extent(font, uint16_t(c)) + os_font_extent(font, uint16_t(c + 32));
     os_font_close(font);
     if (total > 0) u.x = float(total) / 52.0f / 4.0f;
     u.y = float(height) / 8.0f;
@@ -79,8 +80,7 @@ void draw_control(dialog_view& v, os_control& c) {
     const dialog_units& u = v.u;
     ImVec2 at(float(c.x) * u.x, float(c.y) * u.y);
     ImVec2 size(std::max(float(c.width) * u.x, 8.0f), std::max(float(c.height) * u.y, 8.0f));
-    ImGui::SetCursorPos(ImVec2(at.x + ImGui::GetStyle().WindowPadding.x,
-                               at.y + ImGui::GetCursorStartPos().y));
+    ImGui::SetCursorPos(ImVec2(at.x + ImGui::GetStyle().WindowPadding.x, at.y + ImGui::GetCursorStartPos().y));
     std::string label = sdl_imgui_text(c.text) + "##" + std::to_string(c.id) + "_" + std::to_string(c.page);
     std::string text = sdl_imgui_text(c.text);
     ImGui::BeginDisabled(!c.enabled);
@@ -102,7 +102,8 @@ void draw_control(dialog_view& v, os_control& c) {
         case os_control_kind::link: {
             if (text.empty()) break;
             float w = ImGui::CalcTextSize(text.c_str()).x;
-            if (c.flags & OS_CONTROL_CENTRED) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (size.x - w) * 0.5f));
+            if (c.flags & OS_CONTROL_CENTRED)
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (size.x - w) * 0.5f));
             ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::TextColored(ImVec4(0, 0, 1, 1), "%s", text.c_str());
             ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y + ImGui::GetFontSize()),
@@ -219,10 +220,10 @@ bool draw_dialog(dialog_view& v, bool top) {
 
 struct file_view {
     const os_file_dialog_request& r;
-    std::string folder;        // engine path
-    std::string name;          // UTF-8, the name box
+    std::string folder;  // engine path
+    std::string name;    // UTF-8, the name box
     std::vector<os_folder_entry> entries;
-    bool asking = false;       // the overwrite question is up
+    bool asking = false;  // the overwrite question is up
     std::string chosen;
     bool done = false, ok = false;
     int serial;

@@ -31,8 +31,7 @@ std::string version_text() {
         std::snprintf(text, sizeof text, "\n%s\n%s\n%s\nSPR(%d) PAGE(%d) EXTPAGE(%d) CACHE(%dM/%d%%)\nThread(%d)",
                       built_in_text(env_key::k_appname), built_in_text(env_key::k_version),
                       built_in_text(env_key::k_copyright), sprite_count(), page_count() - image_cache_count(),
-                      dirty_tile_grid_count(), int(image_cache_budget() >> 20), image_cache_hit_rate(),
-                      thread_count());
+                      dirty_tile_grid_count(), int(image_cache_budget() >> 20), image_cache_hit_rate(), thread_count());
     } else {
         std::snprintf(text, sizeof text, "\n%s\n%s\n\n%s", std::string(sjis_cut(env_appname(), text_size - 1)).c_str(),
                       std::string(sjis_cut(env_version(), text_size - 1)).c_str(),
@@ -57,9 +56,12 @@ struct option_check {
     int (*get)();
 };
 constexpr option_check option_checks[] = {
-    {1004, set_reprot_no_voice, get_reprot_no_voice},   {1005, set_reprot_no_pic, get_reprot_no_pic},
-    {1006, set_auto_open_error_line, get_auto_open_error_line}, {1013, set_log_no_voice, get_log_no_voice},
-    {1014, set_log_no_pic, get_log_no_pic},             {1008, set_fast_voice_play, fast_voice_play_enabled},
+    {1004, set_reprot_no_voice, get_reprot_no_voice},
+    {1005, set_reprot_no_pic, get_reprot_no_pic},
+    {1006, set_auto_open_error_line, get_auto_open_error_line},
+    {1013, set_log_no_voice, get_log_no_voice},
+    {1014, set_log_no_pic, get_log_no_pic},
+    {1008, set_fast_voice_play, fast_voice_play_enabled},
 };
 
 void about_proc(os_dialog& d, os_dialog_event e, int32_t id, int32_t) {

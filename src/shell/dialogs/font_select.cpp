@@ -50,12 +50,13 @@ void paint(os_dialog& d, font_page& s) {
     if (row < 0 || row >= int32_t(s.faces.size())) return;
     const std::string& face = s.faces[std::size_t(row)];
     bool fixed = user_settings.font_proportional == 0;
-    uint32_t font = os_font_open(face, fixed ? 24 : -24, fixed ? 12 : 0,
-                                 fixed ? os_font_pitch::fixed : os_font_pitch::variable);
+    uint32_t font =
+        os_font_open(face, fixed ? 24 : -24, fixed ? 12 : 0, fixed ? os_font_pitch::fixed : os_font_pitch::variable);
     if (!font) return;
     int32_t top = s.page ? 10 : 60;
     draw_line(d.preview, font, face, 15, top);
-    draw_line(d.preview, font, s.added[std::size_t(row)] ? "- No Sample -" : "文字サンプルです。１２３４", 15, top + 30);
+    draw_line(d.preview, font, s.added[std::size_t(row)] ? "- No Sample -" : "文字サンプルです。１２３４", 15,
+              top + 30);
     os_font_close(font);
 }
 

@@ -159,15 +159,17 @@ std::string file_name_full_width(std::string_view name) {
 std::string capture_default_name(std::string_view base) {
     os_local_time t = os_now();
     char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "(%02d年%02d月%02d日 %02d時%02d分%02d秒).bmp", t.year % 100, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "(%02d年%02d月%02d日 %02d時%02d分%02d秒).bmp", t.year % 100, t.month, t.day,
+                  t.hour, t.minute, t.second);
     // The base is a window title or a setting: it may hold any character, so the whole name is made
     // one file name.
     std::string name = file_name_full_width(base) + stamp;
     return std::string(sjis_cut(name, path_size - 1));
 }
 
-void capture_folder_remember(const std::string& path) { capture_folder_text = sjis_cut(folder_of(path), path_size - 1); }
+void capture_folder_remember(const std::string& path) {
+    capture_folder_text = sjis_cut(folder_of(path), path_size - 1);
+}
 
 const std::string& capture_folder() { return capture_folder_text; }
 

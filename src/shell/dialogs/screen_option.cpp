@@ -37,8 +37,7 @@ screen_mode_list screen_mode_entries(const screen_mode_inputs& in) {
         if (in.detect_wide_monitor && (in.aspect == 1 || in.aspect == 2)) {
             out.push_back({"標準(16:10優先)/高速", 0, 0, 1, 0, 0});
             out.push_back({"標準(16:9優先)/高速", 0, 0, 2, 0, 0});
-            if (in.client_width == 800 && in.client_height == 600 && in.screen_width >= 1024 &&
-                in.screen_height >= 768)
+            if (in.client_width == 800 && in.client_height == 600 && in.screen_width >= 1024 && in.screen_height >= 768)
                 add_wide_measures(out, in, 1024, 768);
             if (in.client_width == 1024 && in.client_height == 768 && in.screen_width >= 1280 &&
                 in.screen_height >= 1024)

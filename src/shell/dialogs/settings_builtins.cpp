@@ -87,8 +87,8 @@ template <std::size_t count, std::array<std::string, count> user_settings_record
 int b_texts(const builtin_call& call) {
     std::array<std::string, count>& texts = user_settings.*field;
     for (std::size_t i = 0; i < count; ++i)
-        texts[i] = int(i) < call.argc ? std::string(sjis_cut(arg_text(call, int(i) + 1), voice_text_size - 1))
-                                      : std::string();
+        texts[i] =
+            int(i) < call.argc ? std::string(sjis_cut(arg_text(call, int(i) + 1), voice_text_size - 1)) : std::string();
     return result(0);
 }
 

@@ -57,9 +57,7 @@ namespace {
 
 constexpr int32_t speed_ids[3] = {1001, 1002, 1003};
 
-int32_t speed_default(int i) {
-    return i == 0 ? env_effectspeed() : i == 1 ? env_mojispeed() : env_autospeed();
-}
+int32_t speed_default(int i) { return i == 0 ? env_effectspeed() : i == 1 ? env_mojispeed() : env_autospeed(); }
 
 int32_t* speed_field(int i) {
     return i == 0 ? &user_settings.effect_speed : i == 1 ? &user_settings.moji_speed : &user_settings.auto_speed;
@@ -128,9 +126,7 @@ void speedconfig_dialog() {
 
 void volume_event(os_dialog& d, volume_page& s, os_dialog_event e, int32_t id) {
     user_settings_record& u = user_settings;
-    auto preview = [&] {
-        settings_audio_hooks.music_volume_apply(checked(d, 1006) ? 0 : os_dialog_value(d, 1001));
-    };
+    auto preview = [&] { settings_audio_hooks.music_volume_apply(checked(d, 1006) ? 0 : os_dialog_value(d, 1001)); };
     if (e == os_dialog_event::init) {
         for (int32_t i : {1001, 1002, 1003}) os_dialog_set_range(d, i, 0, 1000);
         os_dialog_set_value(d, 1001, u.music_volume);
@@ -357,15 +353,9 @@ void config_proc(os_dialog& d, os_dialog_event e, int32_t id, int32_t) {
                 to_page(d, s, d.page, e, id);
             }
             break;
-        case os_dialog_event::timer:
-            to_page(d, s, 2, e, id);
-            break;
-        case os_dialog_event::paint:
-            to_page(d, s, 4, e, id);
-            break;
-        case os_dialog_event::row:
-            to_page(d, s, d.page, e, id);
-            break;
+        case os_dialog_event::timer: to_page(d, s, 2, e, id); break;
+        case os_dialog_event::paint: to_page(d, s, 4, e, id); break;
+        case os_dialog_event::row: to_page(d, s, d.page, e, id); break;
         default: break;
     }
 }

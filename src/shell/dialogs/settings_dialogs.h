@@ -9,13 +9,13 @@
 #include "platform/os_dialogs.h"
 #include "platform/os_present.h"
 
-void speedconfig_dialog();   // SPEEDCONFIG
-void volumeconfig_dialog();  // VOLUMECONFIG
-void selfont_dialog();       // SELFONT
-void extrasetup_dialog();    // EXTRASETUP
-void voice_setup_dialog();   // VOICE_SETUP
-void screen_option_dialog(); // SCREENOPTION
-void config_dialog();        // CONFIG_ALL with its four pages
+void speedconfig_dialog();    // SPEEDCONFIG
+void volumeconfig_dialog();   // VOLUMECONFIG
+void selfont_dialog();        // SELFONT
+void extrasetup_dialog();     // EXTRASETUP
+void voice_setup_dialog();    // VOICE_SETUP
+void screen_option_dialog();  // SCREENOPTION
+void config_dialog();         // CONFIG_ALL with its four pages
 
 // The speed page shows a value scaled so that the settings default stands at 1000, and stores a
 // position scaled back; a default of 0 shows and stores values as they are.

@@ -32,7 +32,7 @@ struct user_settings_record {
     int32_t font_proportional = 0;
     std::array<std::string, 16> added_fonts;  // select_font_add, at most 31 bytes each
     int32_t added_font_count = 0;
-    std::string always_listed_font;  // at most 31 bytes
+    std::string always_listed_font;           // at most 31 bytes
     std::array<std::string, 30> voice_names;  // VOICE_SETUP's characters, at most 127 bytes each
     std::array<std::string, 15> voice_labels;
 };
@@ -59,7 +59,7 @@ int32_t font_bold_get();
 int32_t font_fuchidori_get();
 int32_t font_shadow_get();
 int font_is_proportional();
-int font_is_listed(const char* face);  // exact match with an added name
+int font_is_listed(const char* face);      // exact match with an added name
 int font_is_added(std::string_view face);  // match ignoring case
 int32_t save_screenpos_get();
 void save_screenpos_set(int32_t on);

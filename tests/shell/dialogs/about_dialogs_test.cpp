@@ -22,7 +22,8 @@ TEST_F(about, the_version_text_or_with_ctrl_the_statistics) {
     about_dialog(false);
     os_input_note_key(OS_VK_CONTROL, false, false);
     const std::string& stats = shown(1007)->text;
-    EXPECT_EQ(stats.rfind("\nＢＲＩＶＥＬ　スクリプトエンジン\nBuild", 0), 0u) << "the built-in texts, not the settings'";
+    EXPECT_EQ(stats.rfind("\nＢＲＩＶＥＬ　スクリプトエンジン\nBuild", 0), 0u)
+        << "the built-in texts, not the settings'";
     // No cache was ever asked: its hit rate is 0.
     EXPECT_NE(stats.find("M/0%)\nThread("), std::string::npos) << stats;
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/config/settings.h"
-#include "core/files/vfs.h"
-#include "platform/os_files.h"
 #include "core/diag/main_window.h"
+#include "core/files/vfs.h"
 #include "platform/headless/headless_control.h"
+#include "platform/os_files.h"
 #include "shell/dialogs/settings_builtins.h"
 #include "shell/dialogs/user_settings.h"
 #include "tests/core/builtins/builtin_fixture.h"

@@ -50,8 +50,8 @@ protected:
         b.bits = bits;
         b.pixels = std::move(pixels);
         for (uint8_t g : palette_grey) b.palette.push_back({g, g, g});
-        std::ofstream("data/" + name, std::ios::binary).write(reinterpret_cast<const char*>(write_bmp(b).data()),
-                                                              std::streamsize(write_bmp(b).size()));
+        std::ofstream("data/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(write_bmp(b).data()), std::streamsize(write_bmp(b).size()));
         add_source_set("data", false);
     }
 

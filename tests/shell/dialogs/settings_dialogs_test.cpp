@@ -18,8 +18,8 @@ TEST(speed_scaling, the_page_puts_the_settings_default_at_1000) {
     struct {
         int32_t value, def, position;
     } cases[] = {
-        {800, 800, 1000}, {1600, 800, 2000}, {0, 800, 0}, {1000, 1000, 1000},
-        {700, 0, 700},  // a default of 0 shows the value as it is
+        {800, 800, 1000},   {1600, 800, 2000}, {0, 800, 0},
+        {1000, 1000, 1000}, {700, 0, 700},  // a default of 0 shows the value as it is
         {5000, 3, 1666666},
     };
     for (const auto& c : cases) {
@@ -200,7 +200,7 @@ TEST(font_filter, families_the_list_takes) {
 
 TEST(screen_modes, the_list_per_screen_and_setting) {
     const std::vector<os_display_mode> modes = {
-        {640, 480, 32, 60}, {800, 600, 16, 60}, {800, 600, 32, 0}, {800, 600, 8, 60},
+        {640, 480, 32, 60},  {800, 600, 16, 60},  {800, 600, 32, 0},    {800, 600, 8, 60},
         {1024, 768, 32, 60}, {1280, 720, 32, 60}, {1920, 1080, 32, 60}, {1920, 1080, 32, 60},
     };
     auto texts = [](const screen_mode_list& l) {
@@ -215,10 +215,10 @@ TEST(screen_modes, the_list_per_screen_and_setting) {
     in.aspect = 2;
     in.wide = 2;  // FullScWide5's default: the screen's class
     screen_mode_list l = screen_mode_entries(in);
-    EXPECT_EQ(texts(l), (std::vector<std::string>{"標準(4:3優先)/高速", "標準(16:10優先)/高速", "標準(16:9優先)/高速",
-                                                  "ワイド対策 - 最適化拡大/やや高速", "800x600 16Bit 60Hz",
-                                                  "800x600 32Bit", "1024x768 32Bit 60Hz", "1280x720 32Bit 60Hz",
-                                                  "1920x1080 32Bit 60Hz"}));
+    EXPECT_EQ(texts(l),
+              (std::vector<std::string>{"標準(4:3優先)/高速", "標準(16:10優先)/高速", "標準(16:9優先)/高速",
+                                        "ワイド対策 - 最適化拡大/やや高速", "800x600 16Bit 60Hz", "800x600 32Bit",
+                                        "1024x768 32Bit 60Hz", "1280x720 32Bit 60Hz", "1920x1080 32Bit 60Hz"}));
     EXPECT_EQ(l.selected, 2) << "the entry of the stored class";
     in.wide = 5;  // no entry has it: the screen's aspect class
     EXPECT_EQ(screen_mode_entries(in).selected, 2);
@@ -302,8 +302,8 @@ TEST_F(settings_dialogs, a_new_full_screen_mode_is_stored) {
     ASSERT_NE(list, nullptr);
     auto row = std::find(list->rows.begin(), list->rows.end(), "1024x768 32Bit 60Hz");
     ASSERT_NE(row, list->rows.end());
-    headless_push_dialog_actions({act("select", 1009, int32_t(row - list->rows.begin())), act("check", 1005, 1),
-                                  act("ok")});
+    headless_push_dialog_actions(
+        {act("select", 1009, int32_t(row - list->rows.begin())), act("check", 1005, 1), act("ok")});
     screen_option_dialog();
     EXPECT_EQ(reg("RegWidth3"), 1024);
     EXPECT_EQ(reg("RegHeight3"), 768);

@@ -49,6 +49,12 @@ struct os_backend {
     // Whether the medium of an existing host path is removable or read-only. May be null: the
     // system's own answer (os_medium_removable_on_host).
     bool (*medium_removable)(const std::string& host_path);
+    // Runs a modal dialog's loop until the procedure ends it (os_dialogs.h): takes the player's
+    // input into the controls through os_dialog_press and its siblings, delivers its timers with
+    // os_dialog_tick. May be null: the dialog takes its default command at once.
+    void (*dialog_loop)(os_dialog& dialog);
+    // The common file dialogs. May be null: every file dialog is cancelled.
+    std::optional<std::string> (*file_dialog)(const os_file_dialog_request& request, bool* failed);
 };
 
 // A backend's lockstep of worker threads (os_clock.h), installed after the backend itself; without

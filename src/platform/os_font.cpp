@@ -299,6 +299,36 @@ bool os_font_add_file(std::string_view path) {
     return FcConfigAppFontAddFile(lib.config, reinterpret_cast<const FcChar8*>(host.c_str())) == FcTrue;
 }
 
+std::vector<os_font_family> os_font_japanese_family_list() {
+    font_library& lib = library();
+    std::vector<os_font_family> families;
+    if (!lib.config) return families;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+    FcFontSet* set = FcFontList(lib.config, pattern, objects);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            int spacing = FC_PROPORTIONAL;
+            FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                families.push_back({utf8_to_sjis(reinterpret_cast<const char*>(family)), spacing >= FC_DUAL});
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    // One entry per family: fixed when any of its faces is.
+    std::sort(families.begin(), families.end(), [](const os_font_family& a, const os_font_family& b) {
+        return a.name != b.name ? a.name < b.name : a.fixed_pitch > b.fixed_pitch;
+    });
+    families.erase(std::unique(families.begin(), families.end(),
+                               [](const os_font_family& a, const os_font_family& b) { return a.name == b.name; }),
+                   families.end());
+    return families;
+}
+
 std::vector<std::string> os_font_japanese_families() {
     font_library& lib = library();
     std::vector<std::string> families;

@@ -59,6 +59,13 @@ bool os_font_add_file(std::string_view path);
 
 // The families of the installed fonts that cover Japanese, as Shift-JIS, sorted, each once.
 std::vector<std::string> os_font_japanese_families();
+// The same families with their pitch: fixed when a face of the family has one advance for every
+// character of a kind (fontconfig's mono or dual spacing).
+struct os_font_family {
+    std::string name;  // Shift-JIS
+    bool fixed_pitch;
+};
+std::vector<os_font_family> os_font_japanese_family_list();
 
 // The font file fontconfig picks for a face (Shift-JIS, as os_font_open takes it) through the same
 // configuration, for code that loads a font itself (the sdl backend's ImGui layer): a host path and

@@ -77,6 +77,7 @@ TEST(input_file, refuses_a_bad_line_with_its_number) {
         {"10 dialog check 5 2\n", 1},
         {"10 dialog text\n", 1},
         {"10 dialog push 3\n", 1},
+        {"10 dialog rightclick 3\n", 1},
         {"10 menu\n", 1},
         {"10 key down F13\n", 1},
         {"10 key down NUMPAD10\n", 1},

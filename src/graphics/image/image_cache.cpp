@@ -69,6 +69,7 @@ std::list<image_cache_entry>::iterator find_base(std::string_view base) {
 }  // namespace
 
 void set_image_cache_size(uint32_t bytes) { budget = bytes; }
+uint32_t image_cache_budget() { return budget; }
 
 const image_cache_entry* image_cache_find(std::string_view name) {
     auto it = find_base(image_base_name(name));

@@ -25,6 +25,7 @@ struct image_cache_entry {
 
 // Sets the budget in bytes; 0 turns the cache off.
 void set_image_cache_size(uint32_t bytes);
+uint32_t image_cache_budget();
 // The entry for the name's base name, newest first, or nullptr.
 const image_cache_entry* image_cache_find(std::string_view name);
 // That entry, unlinked, its cost taken off the total; none when there is none.

@@ -46,15 +46,6 @@ bool resolve_pair(const char* format, std::string_view file, std::string_view fi
 
 }  // namespace
 
-int32_t music_volume_get() {
-    return reg_value_int(reg_value::PlayMusic) != 0 ? reg_value_int(reg_value::MusicVolume) : 0;
-}
-int32_t sound_volume_get() { return reg_value_int(reg_value::SoundVolume); }
-int32_t voice_volume_get() { return reg_value_int(reg_value::VoiceVolume); }
-bool sound_enabled() { return reg_value_int(reg_value::PlaySound) != 0 && sound_volume_get() != 0; }
-bool voice_male_enabled() { return reg_value_int(reg_value::TalkMale) != 0 && voice_volume_get() != 0; }
-bool voice_female_enabled() { return reg_value_int(reg_value::TalkFemale) != 0 && voice_volume_get() != 0; }
-
 int32_t audio_scaled_volume(int32_t master, int32_t volume) {
     return int32_t(int64_t(master) * int64_t(volume) / 1000);
 }

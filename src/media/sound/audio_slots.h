@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/config/user_settings.h"
+
 constexpr int sound_slot_count = 4;
 constexpr int audio_channel_count = 20;
 // The longest name a slot keeps, in bytes, without its terminator.
@@ -68,14 +70,6 @@ struct audio_slot_state_record {
     int32_t keep_audio_once = 0;
 };
 extern audio_slot_state_record audio_slot_state;
-
-// The player's master volumes and switches, from the registry's user settings.
-int32_t music_volume_get();  // MusicVolume, 0 while PlayMusic is off
-int32_t sound_volume_get();  // SoundVolume
-int32_t voice_volume_get();  // VoiceVolume
-bool sound_enabled();        // PlaySound, and SoundVolume not 0
-bool voice_male_enabled();   // TalkMale, and VoiceVolume not 0
-bool voice_female_enabled();  // TalkFemale, and VoiceVolume not 0
 
 // master x volume / 1000 in 64 bits, truncating toward zero.
 int32_t audio_scaled_volume(int32_t master, int32_t volume);

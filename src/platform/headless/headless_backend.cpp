@@ -143,7 +143,7 @@ const os_backend headless_backend = {
     h_collect_events,     h_window_open,     h_window_update, h_window_close,
     h_window_client_size, h_window_to_front, h_message_box,   h_clipboard_get,
     h_clipboard_set,      h_screen_size,     h_exiting,       h_desktop_open,
-    nullptr,              h_medium_removable,
+    nullptr,              h_medium_removable, headless_dialog_loop, headless_file_dialog,
 };
 
 os_box_answer parse_answer(std::string_view s, bool* ok) {
@@ -180,6 +180,7 @@ void load_input_file(const char* path) {
 }  // namespace
 
 void headless_install() {
+    headless_clear_dialogs();
     state = headless_state{};
     os_backend_install(&headless_backend);
     os_workers_install(&headless_workers);
@@ -222,6 +223,7 @@ bool headless_install_from_environment() {
 }
 
 void headless_reset() {
+    headless_clear_dialogs();
     uint32_t limit = state.limit;
     state = headless_state{};
     state.limit = limit;

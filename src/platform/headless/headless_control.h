@@ -66,6 +66,20 @@ struct headless_box {
 const std::vector<headless_box>& headless_boxes();
 void headless_clear_boxes();
 
+// The dialogs shown since the reset, in order: the template's name (OPENFILE and SAVEFILE for the
+// file dialogs), its caption, its controls as the player first saw them and as they stood at the end,
+// and the value it ended with (a file dialog: 1 chosen, 2 cancelled).
+struct headless_dialog_record {
+    std::string name, caption;
+    std::vector<os_control> shown;
+    int32_t result = 0;
+    std::vector<os_control> final_controls;
+};
+const std::vector<headless_dialog_record>& headless_dialogs();
+void headless_clear_dialogs();
+// Queues dialog actions as the input file's dialog lines do, for the dialogs to come.
+void headless_push_dialog_actions(std::vector<headless_dialog_action> actions);
+
 // The links and documents handed to the desktop's opener, which the headless backend only records.
 const std::vector<std::string>& headless_opened();
 

@@ -235,6 +235,13 @@ std::optional<headless_dialog_action> headless_dialog_action_take() {
     return a;
 }
 
+void headless_push_dialog_actions(std::vector<headless_dialog_action> actions) {
+    for (headless_dialog_action& a : actions) {
+        input.dialog_actions.push_back(std::move(a));
+        ++input.dialog_left;
+    }
+}
+
 bool headless_dialog_actions_left() { return input.dialog_left > 0; }
 
 const headless_input_facts& headless_input_state() { return input.facts; }

@@ -25,7 +25,7 @@
 //     menu ID                          a command of the main window's menu, when it holds that item
 //                                      ungreyed; logged as "menu ID"
 //     dialog click ID | dialog check ID 0|1 | dialog text ID TEXT... | dialog select ID ROW |
-//     dialog slider ID VALUE | dialog tab N | dialog ok | dialog cancel
+//     dialog slider ID VALUE | dialog tab N | dialog ok | dialog cancel | dialog rightclick
 //                                      actions queued in order for the dialogs that open; TEXT is the
 //                                      rest of the line, kept as Shift-JIS
 #pragma once
@@ -40,13 +40,24 @@
 enum class headless_input_kind { key_down, key_up, move, button_down, button_up, wheel, joy_axis, joy_button, close,
                                  menu, dialog };
 
-// A dialog action: verb is click, check, text, select, slider, tab, ok or cancel.
+// A dialog action: verb is click, check, text, select, slider, tab, ok, cancel or rightclick.
 struct headless_dialog_action {
     uint32_t t = 0;
     std::string verb;
     int32_t id = 0, value = 0;
     std::string text;  // Shift-JIS
 };
+
+// An action as a dialog line makes it (for tests that queue actions themselves).
+inline headless_dialog_action headless_dialog_act(std::string verb, int32_t id = 0, int32_t value = 0,
+                                                  std::string text = {}) {
+    headless_dialog_action a;
+    a.verb = std::move(verb);
+    a.id = id;
+    a.value = value;
+    a.text = std::move(text);
+    return a;
+}
 
 struct headless_input_event {
     uint32_t t = 0;

@@ -144,7 +144,8 @@ const char* parse_event(std::string_view line, std::size_t comment_at, const std
         headless_dialog_action& d = e->dialog;
         d.verb = std::string(f[2].text);
         e->kind = headless_input_kind::dialog;
-        if (d.verb == "ok" || d.verb == "cancel") return want(3) ? nullptr : "dialog ok|cancel takes nothing";
+        if (d.verb == "ok" || d.verb == "cancel" || d.verb == "rightclick")
+            return want(3) ? nullptr : "dialog ok|cancel|rightclick takes nothing";
         if (d.verb == "click") return want(4) && parse_int(f[3].text, &d.id) ? nullptr : "dialog click ID";
         if (d.verb == "tab") return want(4) && parse_int(f[3].text, &d.value) ? nullptr : "dialog tab N";
         if (d.verb == "check")

@@ -2,6 +2,8 @@
 // (headless_clock.cpp) and the sound device that records the mix (headless_audio.cpp).
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/os_backend.h"
 
@@ -28,3 +30,7 @@ void headless_audio_reset();
 void headless_audio_keep_recording(bool on);
 // At exit: the recording to BRIVEL_HEADLESS_AUDIO's file.
 void headless_audio_exiting();
+
+// The dialog host (headless_dialogs.cpp): a modal dialog's loop and the file dialogs.
+void headless_dialog_loop(os_dialog& dialog);
+std::optional<std::string> headless_file_dialog(const os_file_dialog_request& request, bool* failed);

@@ -71,6 +71,7 @@
 #include "platform/os_input.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_dialogs.h"
 #include "platform/sdl/sdl_imgui.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_internal.h"
@@ -544,6 +545,8 @@ const os_backend sdl_backend = {
     os_desktop_open_with_xdg,
     s_virtual_screen,
     nullptr,
+    sdl_dialog_loop,
+    sdl_file_dialog,
 };
 
 // SDL's drivers that draw nowhere (evdev is the dummy driver with input). SDL falls back to them when

@@ -7,10 +7,13 @@
 #include "graphics/text/text_install.h"
 #include "mahjong/mahjong_install.h"
 #include "media/movie/movie_install.h"
+#include "media/sound/audio_slots.h"
 #include "media/sound/sound_install.h"
 #include "shell/app/shutdown.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/devtools/devtools_install.h"
+#include "core/config/user_settings.h"
+#include "shell/dialogs/dialogs_install.h"
 #include "shell/input/input_install.h"
 #include "shell/window/window_install.h"
 
@@ -22,6 +25,9 @@ void subsystems_install() {
     text_install();
     sound_install();
     startup_hooks.sound_device_open = sound_startup;
+    // The settings dialogs' previews and re-applied switches reach what plays.
+    settings_audio_hooks = {music_master_volume_apply, sound_master_volume_apply, voice_master_volume_apply,
+                            audio_switches_apply};
     movie_install();
     input_install();
     window_install();
@@ -29,7 +35,8 @@ void subsystems_install() {
     system_builtin_hooks.exit_store_settings = exit_store_settings;
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
-    // Save data and the dialogs install here, in that order, as each is built.
+    // Save data installs here as it is built.
+    dialogs_install();
     devtools_install();
     mahjong_install();
 }

@@ -23,6 +23,9 @@
 #include "platform/os_process.h"
 #include "platform/sjis.h"
 #include "resources/main_menus.h"
+#include "shell/dialogs/about_dialogs.h"
+#include "shell/dialogs/screen_capture.h"
+#include "shell/dialogs/settings_dialogs.h"
 #include "shell/input/input_state.h"
 #include "shell/window/system_requests.h"
 #include "shell/window/window_hooks.h"
@@ -59,9 +62,9 @@ void wide_mode_toggle() {
 void about() {
     if (run_mode == 0) {
         window_hooks.title_show_position();
-        window_hooks.about_dialog(true);
+        about_dialog(true);
     } else {
-        window_hooks.about_dialog(false);
+        about_dialog(false);
     }
 }
 
@@ -84,7 +87,7 @@ constexpr menu_command menu_commands[] = {
     {40004, about},
     {40005, [] { general_builtin_hooks.speed_dialog(); }},
     {40006, [] { general_builtin_hooks.volume_dialog(); }},
-    {40007, [] { window_hooks.screen_capture(); }},
+    {40007, [] { screen_capture(); }},
     {40008, [] { skip_command(4); }},
     {40009, [] { system_request_ask(3); }},
     {40010, [] { if (system_request_current() != 1) system_request_ask(1); }},
@@ -107,22 +110,22 @@ constexpr menu_command menu_commands[] = {
     {40029, [] { topmost_set(get_topmost() ? 0 : 1); }},
     {40030, [] { if (env_noconfig()) system_request_ask(99); }},
     {40034, [] {
-         window_hooks.screen_option_dialog();
+         screen_option_dialog();
          topmost_set(get_topmost());
      }},
-    {40035, [] { window_hooks.selfont_dialog(); }},
+    {40035, [] { selfont_dialog(); }},
     {40037, debug_log_open},
-    {40038, [] { window_hooks.voice_setup_dialog(); }},
+    {40038, [] { voice_setup_dialog(); }},
     {40039, joystick_toggle},
     {40040, [] { set_movie_play_method(0); }},
-    {40041, [] { window_hooks.user_support_dialog(); }},
+    {40041, [] { user_support_dialog(); }},
     {40042, [] { system_request_ask(98); }},
     {40045, [] { system_request_ask(6); }},
     {40046, [] { system_request_ask(5); }},
     {40047, [] { system_request_ask(97); }},
     {40048, [] { system_request_ask(96); }},
     {40049, wide_mode_toggle},
-    {40050, [] { window_hooks.extrasetup_dialog(); }},
+    {40050, [] { extrasetup_dialog(); }},
     {40052, [] { set_movie_play_method(1); }},
     {40053, [] { set_movie_play_method(2); }},
 };
@@ -153,7 +156,7 @@ constexpr function_key function_keys[] = {
     {OS_VK_F1, help_file_open},
     {OS_VK_F2, [] { if (save_possible()) system_request_ask(3); }},
     {OS_VK_F3, [] { system_request_ask(1); }},
-    {OS_VK_F5, [] { if (!env_capturedisable()) window_hooks.screen_capture(); }},
+    {OS_VK_F5, [] { if (!env_capturedisable()) screen_capture(); }},
     {OS_VK_F6, [] { if (!env_fndisable()) skip_command(3); }},
     {OS_VK_F7, [] { if (!env_fndisable()) skip_command(2); }},
     {OS_VK_F8, [] { if (!env_fndisable()) skip_command(4); }},

@@ -17,14 +17,6 @@ struct window_hook_table {
     void (*save_as)();
     void (*quick_save)();
     void (*save_switches_clear)();
-    // Dialogs and the screen capture (dialogs).
-    void (*about_dialog)(bool development);
-    void (*user_support_dialog)();
-    void (*voice_setup_dialog)();
-    void (*selfont_dialog)();
-    void (*screen_option_dialog)();
-    void (*extrasetup_dialog)();
-    void (*screen_capture)();
     // Development aids (devtools): the title with the script position, the text trace copied to the
     // clipboard (after a blank line), the editor at the script and line last shown in the title, and
     // the compile of a dropped script.
@@ -40,13 +32,6 @@ inline constexpr window_hook_table window_hooks_fallbacks = {
     .save_as = hook_nothing<void>,
     .quick_save = hook_nothing<void>,
     .save_switches_clear = hook_nothing<void>,
-    .about_dialog = hook_nothing<void, bool>,
-    .user_support_dialog = hook_nothing<void>,
-    .voice_setup_dialog = hook_nothing<void>,
-    .selfont_dialog = hook_nothing<void>,
-    .screen_option_dialog = hook_nothing<void>,
-    .extrasetup_dialog = hook_nothing<void>,
-    .screen_capture = hook_nothing<void>,
     .title_show_position = hook_nothing<void>,
     .trace_copy = hook_nothing<void>,
     .editor_open_at_title_line = hook_nothing<void>,
@@ -54,9 +39,7 @@ inline constexpr window_hook_table window_hooks_fallbacks = {
 };
 inline constexpr std::array window_hooks_members = {
     "save_possible",        "load_by_name",      "quick_load",          "save_as",
-    "quick_save",           "save_switches_clear", "about_dialog",      "user_support_dialog",
-    "voice_setup_dialog",   "selfont_dialog",    "screen_option_dialog", "extrasetup_dialog",
-    "screen_capture",       "title_show_position", "trace_copy",        "editor_open_at_title_line",
+    "quick_save",           "save_switches_clear", "title_show_position", "trace_copy",        "editor_open_at_title_line",
     "compile_dropped",
 };
 static_assert(hook_members_match<window_hook_table>(window_hooks_members));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/config/registry.h"
+#include "core/config/user_settings.h"
 #include "core/config/settings.h"
 #include "core/diag/report_error.h"
 #include "core/files/crc.h"
@@ -50,6 +51,7 @@ protected:
         for (const char* name : {"a.wav", "b.wav", "intro.wav", "loop.ogg", "v1.ogg"}) game.write(name, "RIFF");
         vfs_set_base_folder(game.path());
         sound_install();
+        user_settings_load();  // the defaults of a fresh registry
     }
     void TearDown() override {
         script_machine_clear();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/user_settings.h"
+
 #include "core/vm/skip_state.h"
 #include "tests/media/sound/audio_fixture.h"
 
@@ -111,6 +113,7 @@ TEST_F(audio_slots_test, SoundSlotsFollowTheSwitchesFastSkipAndTheirPendingPan) 
 
     // PlaySound off: no stream, and the switches stop the ones playing.
     reg_value_set(reg_value::PlaySound, 0);
+    user_settings_load();
     sound_slot_play(3, "b", "", 1);
     EXPECT_EQ(audio_slot_state.sound[3].id, 0);
     audio_switches_apply();
@@ -120,12 +123,14 @@ TEST_F(audio_slots_test, SoundSlotsFollowTheSwitchesFastSkipAndTheirPendingPan) 
 
 TEST_F(audio_slots_test, SwitchesRestartStoppedMusicAtItsCurrentVolume) {
     reg_value_set(reg_value::PlayMusic, 0);
+    user_settings_load();
     audio_slot_state.music.next_volume = 800;
     music_slot_play("intro", "loop", 7);
     EXPECT_EQ(take_calls(), strings{"create 1 intro.wav+loop.ogg 0 7"});
     InitDDS();
     audio_slot_state.music.id = 0;
     reg_value_set(reg_value::PlayMusic, 1);
+    user_settings_load();
     audio_switches_apply();
     audio_slot_state.music.id = 0;
     audio_slot_state.music.second_name.clear();
@@ -155,6 +160,7 @@ TEST_F(audio_slots_test, VoiceRules) {
         SCOPED_TRACE(c.why);
         reg_value_set(reg_value::TalkMale, c.talk_male);
         reg_value_set(reg_value::TalkFemale, c.talk_female);
+        user_settings_load();
         skip_state.force_skip = c.skipping;
         audio_slot_state.voice.next_volume = 500;
         voice_slot_play("v1", c.n, c.from_script, c.male, c.voice_skip);
@@ -172,6 +178,7 @@ TEST_F(audio_slots_test, VoiceRules) {
 
     // A voice volume of 0 silences replays whatever the switches.
     reg_value_set(reg_value::VoiceVolume, 0);
+    user_settings_load();
     voice_slot_play("v1", 0, 0, 0, 0);
     EXPECT_EQ(audio_slot_state.voice.id, 0);
 }

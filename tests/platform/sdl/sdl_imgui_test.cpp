@@ -294,6 +294,47 @@ TEST_F(sdl_imgui_test, a_box_is_drawn_in_the_window_and_answers_while_the_window
     }
 }
 
+// A template dialog drawn in the window: the player's keys reach its procedure, not the window.
+constexpr os_control_template dialog_controls[] = {
+    {1, os_control_kind::button, "OK", 90, 70, 50, 14, OS_CONTROL_DEFAULT},
+    {2, os_control_kind::button, "ｷｬﾝｾﾙ", 150, 70, 50, 14},
+    {1004, os_control_kind::check, "チェック", 10, 10, 100, 10},
+    {1001, os_control_kind::trackbar, "", 10, 30, 150, 15},
+};
+constexpr os_dialog_template test_dialog = {"TESTDIALOG", "設定", "ＭＳ Ｐゴシック", 9, 209, 85, dialog_controls,
+                                            std::size(dialog_controls)};
+
+TEST_F(sdl_imgui_test, a_dialog_is_drawn_over_the_window_and_takes_the_keys) {
+    struct key_case {
+        SDL_Scancode key;
+        int32_t result;
+    };
+    for (const key_case c : {key_case{SDL_SCANCODE_RETURN, 1}, key_case{SDL_SCANCODE_ESCAPE, 2}}) {
+        seen.clear();
+        int ticks = 0;
+        uint32_t centre = 0, side = 0;
+        on_timer = [&](uint32_t) {
+            if (ticks == 0) os_window_invalidate(window);
+            if (++ticks == 3) {
+                centre = pixel(window, 320, 240);
+                side = pixel(window, 5, 240);
+                push_key(window, c.key);
+            }
+        };
+        os_set_timer(window, 7, 30);
+        auto proc = [](os_dialog& d, os_dialog_event e, int32_t id, int32_t) {
+            if (e == os_dialog_event::command && (id == 1 || id == 2)) os_dialog_end(d, id);
+        };
+        int32_t result = os_dialog_run(window, test_dialog, proc, nullptr);
+        os_kill_timer(window, 7);
+        EXPECT_EQ(result, c.result);
+        EXPECT_GE(ticks, 3) << "the window keeps its timers";
+        EXPECT_NE(centre, client_grey) << "the dialog lies over the middle of the window";
+        EXPECT_EQ(side, client_grey);
+        EXPECT_TRUE(seen_of({OS_MSG_KEYDOWN, OS_MSG_CHAR}).empty()) << "the window gets no input";
+    }
+}
+
 TEST_F(sdl_imgui_test, in_full_screen_the_bar_lies_over_the_picture_while_revealed) {
     ASSERT_TRUE(os_window_set_menu(window, bar));
     ASSERT_TRUE(os_fullscreen_enter_desktop(window));

@@ -30,6 +30,7 @@
 #include "shell/app/startup.h"
 #include "shell/window/main_window_handler.h"
 #include "shell/window/window_hooks.h"
+#include "core/config/user_settings.h"
 #include "tests/support/temp_folder.h"
 #include "tools/bvo_assembler.h"
 
@@ -74,6 +75,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(text_render_hooks),
         HOOK_TABLE(startup_hooks),
         HOOK_TABLE(window_hooks),
+        HOOK_TABLE(settings_audio_hooks),
     };
 }
 
@@ -112,11 +114,6 @@ constexpr waiting_member waiting[] = {
 
     {"startup_hooks.audio_state_restore", "save"},
 
-
-
-    {"text_render_hooks.font_is_listed", "shell"},
-    {"text_render_hooks.font_is_proportional", "shell"},
-
     {"main_loop_hooks.system_data_load", "save"},
     {"window_hooks.save_possible", "save"},
     {"window_hooks.load_by_name", "save"},
@@ -128,18 +125,6 @@ constexpr waiting_member waiting[] = {
     {"startup_hooks.save_file_read_pending", "save"},
     {"startup_hooks.system_data_write", "save"},
 
-    {"general_builtin_hooks.text_save_dialog", "dialogs"},
-    {"general_builtin_hooks.enter_string_dialog", "dialogs"},
-    {"general_builtin_hooks.speed_dialog", "dialogs"},
-    {"general_builtin_hooks.volume_dialog", "dialogs"},
-    {"startup_hooks.user_settings_read", "dialogs"},
-    {"window_hooks.about_dialog", "dialogs"},
-    {"window_hooks.user_support_dialog", "dialogs"},
-    {"window_hooks.voice_setup_dialog", "dialogs"},
-    {"window_hooks.selfont_dialog", "dialogs"},
-    {"window_hooks.screen_option_dialog", "dialogs"},
-    {"window_hooks.extrasetup_dialog", "dialogs"},
-    {"window_hooks.screen_capture", "dialogs"},
 
 };
 

@@ -8,6 +8,7 @@
 #include "core/diag/message_box.h"
 #include "shell/app/shutdown.h"
 #include "shell/input/input_install.h"
+#include "shell/save/save_install.h"
 #include "shell/window/window_install.h"
 
 // In subsystem order, which is also the order in which start-up brings them up: a later install may
@@ -24,6 +25,7 @@ void subsystems_install() {
     system_builtin_hooks.exit_store_settings = exit_store_settings;
     system_builtin_hooks.shutdown_cleanup = shutdown_cleanup;
     message_box_hooks.before_exit = abort_hook;
-    // Save data, dialogs and the development aids install here, in that order, as each is built.
+    save_install();
+    // Dialogs and the development aids install here, in that order, as each is built.
     mahjong_install();
 }

@@ -28,6 +28,7 @@
 #include "shell/input/input_state.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
+#include "shell/save/save_file.h"
 #include "shell/window/main_window_handler.h"
 #include "shell/window/window_hooks.h"
 #include "tests/support/temp_folder.h"
@@ -74,6 +75,7 @@ std::vector<hook_table_view> hook_tables() {
         HOOK_TABLE(text_render_hooks),
         HOOK_TABLE(startup_hooks),
         HOOK_TABLE(window_hooks),
+        HOOK_TABLE(save_hooks),
     };
 }
 
@@ -111,6 +113,7 @@ constexpr waiting_member waiting[] = {
 
 
     {"main_loop_hooks.audio_reset", "sound"},
+    {"save_hooks.audio_state_save", "sound"},
     {"startup_hooks.sound_device_open", "sound"},
     {"startup_hooks.audio_state_restore", "sound"},
     {"system_builtin_hooks.audio_keep_once", "sound"},
@@ -127,16 +130,8 @@ constexpr waiting_member waiting[] = {
     {"text_render_hooks.font_is_listed", "shell"},
     {"text_render_hooks.font_is_proportional", "shell"},
 
-    {"main_loop_hooks.system_data_load", "save"},
-    {"window_hooks.save_possible", "save"},
     {"window_hooks.load_by_name", "save"},
-    {"window_hooks.quick_load", "save"},
     {"window_hooks.save_as", "save"},
-    {"window_hooks.quick_save", "save"},
-    {"window_hooks.save_switches_clear", "save"},
-    {"main_loop_hooks.save_snapshot_init", "save"},
-    {"startup_hooks.save_file_read_pending", "save"},
-    {"startup_hooks.system_data_write", "save"},
 
     {"general_builtin_hooks.text_save_dialog", "dialogs"},
     {"general_builtin_hooks.enter_string_dialog", "dialogs"},

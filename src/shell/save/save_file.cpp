@@ -8,6 +8,7 @@
 #include "core/files/byte_reader.h"
 #include "core/files/byte_writer.h"
 #include "core/files/save_path.h"
+#include "core/files/vfs.h"
 #include "core/vm/script_object.h"
 #include "core/vm/skip_state.h"
 #include "core/vm/thread.h"
@@ -445,8 +446,10 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
         if (!os_path_is_contained(f.object) || sjis_find_char(f.object, '\\') != std::string_view::npos ||
             sjis_find_char(f.object, '/') != std::string_view::npos)
             return std::nullopt;
+        // An object not loaded yet is read only when the data sets hold it: a file naming another
+        // one is refused, never answered with the failed-object box that ends the program.
         script_object* object = script_object_find(f.object);
-        if (!object) object = load_script_object(f.object);
+        if (!object && vfs_exists(f.object)) object = load_script_object(f.object);
         if (!object || !object->code) return std::nullopt;
         uint32_t size = object->code->size;
         if (f.ip >= size) return std::nullopt;

@@ -29,6 +29,7 @@ inline constexpr const char* save_script = R"(
         builtin_pop test_log 1
         line 5
         pushs "chapter 1"
+    save_call:
         builtin_pop save_point 1
         line 6
         load int local 0

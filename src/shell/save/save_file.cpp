@@ -223,12 +223,10 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     uint32_t third = get_u32(record, 8);
     slot_set_scope(v, scope);
     auto shared = [&](uint32_t offset, uint32_t& handle) {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            if (it->first == offset) {
-                handle = it->second;
-                return true;
-            }
-        return false;
+        auto it = made.find(offset);
+        if (it == made.end()) return false;
+        handle = it->second;
+        return true;
     };
     auto string_of = [&](uint32_t offset) {
         uint32_t h;
@@ -238,7 +236,7 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
         }
         std::string_view text = record_text(blob, offset);
         h = string_create(text.data(), text.size());
-        made.emplace_back(offset, h);
+        made.emplace(offset, h);
         return h;
     };
     switch (type) {
@@ -256,7 +254,7 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     }
     uint32_t d1 = get_u32(blob, third + 8), d2 = get_u32(blob, third + 12), d3 = get_u32(blob, third + 16);
     h = array_create(type, d1, d2, d3);
-    made.emplace_back(third, h);
+    made.emplace(third, h);
     slot_set_object(v, type, h);
     array_object* a = array_find(h, type);
     if (!a) return v;
@@ -336,6 +334,11 @@ std::vector<uint8_t> save_file_bytes() {
     save_header_set_int(save_off_thumb_w, w);
     save_header_set_int(save_off_thumb_h, h);
     std::span<const value_slot> groups[] = {snapshot_save_vars, snapshot_locals, snapshot_stack};
+    // The counts always describe what follows, whatever a load left in the header.
+    save_header_set_int(save_off_depth, int32_t(snapshot_frames.size()) - 1);
+    save_header_set_int(save_off_save_count, int32_t(groups[0].size()));
+    save_header_set_int(save_off_local_count, int32_t(groups[1].size()));
+    save_header_set_int(save_off_stack_count, int32_t(groups[2].size()));
     std::vector<uint8_t> blob;
     std::vector<std::vector<uint32_t>> third;
     save_blob_build(groups, blob, third);
@@ -467,10 +470,14 @@ save_stage_result save_file_stage(std::string_view path) {
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
     if (std::ferror(in.get())) return save_stage_result::refused;
-    std::optional<staged_save> s = save_file_parse(bytes);
-    if (!s) return save_stage_result::refused;
+    return save_file_stage_bytes(bytes) ? save_stage_result::staged : save_stage_result::refused;
+}
+
+bool save_file_stage_bytes(std::span<const uint8_t> file) {
+    std::optional<staged_save> s = save_file_parse(file);
+    if (!s) return false;
     pending_load = std::move(s);
-    return save_stage_result::staged;
+    return true;
 }
 
 bool save_load_staged() { return pending_load.has_value(); }

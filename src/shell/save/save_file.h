@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hook_table.h"
@@ -83,7 +84,7 @@ bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> 
 // shared again. The records must have passed save_blob_valid.
 struct save_blob_restorer {
     std::span<const uint8_t> blob;
-    std::vector<std::pair<uint32_t, uint32_t>> made;  // blob offset -> handle made in this load
+    std::unordered_map<uint32_t, uint32_t> made;  // blob offset -> handle made in this load
     value_slot restore(std::span<const uint8_t> record, uint32_t scope);
 };
 
@@ -115,6 +116,8 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file);
 enum class save_stage_result { staged, missing, refused };
 // Reads and checks the file at path and keeps it as the pending load.
 save_stage_result save_file_stage(std::string_view path);
+// The same for the bytes of a file: true when they were taken as the pending load.
+bool save_file_stage_bytes(std::span<const uint8_t> file);
 bool save_load_staged();
 // The run cycle's read step after the reset: commits the pending load (when one is staged), then the
 // switches, the backlog and the menu; gives the message-window flag.

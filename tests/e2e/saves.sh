@@ -16,6 +16,10 @@ got=$(logged)
 [ -f savedata/brivel_0001.sav ] || fail "no save file"
 [ -f savedata/brivel_system.bvd ] || fail "no system data file"
 head -c 15 savedata/brivel_0001.sav | grep -q "BrivelSavV1.105" || fail "the save file has no magic"
+# The system data file holds the one persistent variable, as savemake writes it.
+printf 'kind system\nvar system runs int 1\n' > system.txt
+"$SAVEMAKE" -o expected.bvd system.txt || fail "savemake failed"
+cmp expected.bvd savedata/brivel_system.bvd || fail "the system data file differs from savemake's"
 
 export BRIVEL_HEADLESS_INPUT="$here/saves/second.txt"
 run_game 5000 yes

@@ -1,5 +1,6 @@
 #include "shell/save/save_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -462,15 +463,24 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
     return s;
 }
 
-save_stage_result save_file_stage(std::string_view path) {
+std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit) {
     os_file in = os_file_open(path, "rb");
-    if (!in) return save_stage_result::missing;
+    if (!in) return std::nullopt;
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    if (std::ferror(in.get())) return save_stage_result::refused;
-    return save_file_stage_bytes(bytes) ? save_stage_result::staged : save_stage_result::refused;
+    while (bytes.size() < limit &&
+           (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get())) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    if (std::ferror(in.get())) return std::nullopt;
+    return bytes;
+}
+
+save_stage_result save_file_stage(std::string_view path) {
+    if (!os_is_file(path)) return save_stage_result::missing;
+    std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
+    if (!bytes) return save_stage_result::missing;
+    return save_file_stage_bytes(*bytes) ? save_stage_result::staged : save_stage_result::refused;
 }
 
 bool save_file_stage_bytes(std::span<const uint8_t> file) {

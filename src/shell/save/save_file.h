@@ -15,6 +15,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,9 @@ bool save_load_staged();
 // The run cycle's read step after the reset: commits the pending load (when one is staged), then the
 // switches, the backlog and the menu; gives the message-window flag.
 int save_file_read();
+
+// The bytes of a file, at most limit of them; none when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit = SIZE_MAX);
 
 // What the save code reaches of the sound (the shape: core/hook_table.h).
 struct save_hook_table {

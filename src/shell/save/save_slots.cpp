@@ -31,14 +31,7 @@ namespace {
 int floor_mod8(int64_t v) { return int(((v % 8) + 8) % 8); }
 
 std::vector<uint8_t> read_file(std::string_view path, std::size_t limit) {
-    std::vector<uint8_t> out;
-    os_file in = os_file_open(path, "rb");
-    if (!in) return out;
-    uint8_t buf[65536];
-    std::size_t n;
-    while (out.size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out.size()), in.get())) > 0)
-        out.insert(out.end(), buf, buf + n);
-    return out;
+    return save_read_file(path, limit).value_or(std::vector<uint8_t>{});
 }
 
 bool has_save_magic(std::span<const uint8_t> bytes) {

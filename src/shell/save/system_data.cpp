@@ -86,14 +86,7 @@ system_data_verdict system_data_parse(std::span<const uint8_t> file, system_data
 void system_data_read() {
     if (system_vars.entries) return;
     std::string path = system_data_path();
-    std::optional<std::vector<uint8_t>> bytes;
-    if (os_file in = os_file_open(path, "rb")) {
-        std::vector<uint8_t> b;
-        uint8_t buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, in.get())) > 0) b.insert(b.end(), buf, buf + n);
-        bytes = std::move(b);
-    }
+    std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
     var_table_create(system_vars, var_table_initial_capacity);
     if (!bytes) return;
     auto contents = std::make_unique<system_data_contents>();

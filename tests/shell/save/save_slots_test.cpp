@@ -146,6 +146,39 @@ TEST_F(save_slots, thumbnails_average_four_samples_per_cell_and_refuse_bad_pages
     EXPECT_EQ(save_header_int(save_off_thumb_w), 0);
 }
 
+TEST_F(save_slots, sampling_clips_its_rectangle_to_the_page_and_puts_clip_to_the_destination) {
+    page* p = ramp_page(100, 50);
+    // Half the rectangle lies outside: the cells cover what is inside, from (0, 0).
+    std::vector<uint8_t> px = thumbnail_sample(*p, -50, -50, 150, 100, 10, 5);
+    ASSERT_EQ(px.size(), 10u * 5 * 4);
+    EXPECT_EQ(px[0], (2 + 4 + 6 + 8) / 4);
+    EXPECT_TRUE(thumbnail_sample(*p, 200, 0, 10, 10, 2, 2).empty()) << "nothing of it on the page";
+    EXPECT_TRUE(thumbnail_sample(*p, 0, 0, 0, 10, 2, 2).empty());
+
+    ASSERT_TRUE(thumbnail_grab(8, 4, p->id));
+    page* dest = page_create32(20, 20, 0);
+    load_script("put", R"(
+        .entry start
+        start:
+            push 18
+            push 18
+            push )" + std::to_string(dest->id) + R"(
+            builtin thumbnail_put 3
+            push 100
+            push 100
+            push )" + std::to_string(dest->id) + R"(
+            builtin thumbnail_put 3
+            builtin_pop test_log 2
+            ret
+    )");
+    thread_clear(main_thread());
+    main_thread()->frames[0].ip = script_entry_address(script_object_find("PUT.BVO"));
+    run_passes(3);
+    // The second result is on top: nothing visible at 100, 100; a corner visible at 18, 18.
+    EXPECT_EQ(script_log, std::vector<std::string>{"-1 0"});
+    EXPECT_EQ(page_row(*dest, 19)[4 * 19], save_thumbnail()[(1 * 8 + 1) * 4]);
+}
+
 TEST_F(save_slots, a_saved_thumbnail_comes_back_from_the_file) {
     page* p = ramp_page(64, 32);
     ASSERT_TRUE(thumbnail_grab(8, 4, p->id));

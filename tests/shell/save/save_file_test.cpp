@@ -3,6 +3,8 @@
 // interrupted at every write step.
 #include <functional>
 
+#include "graphics/text/backlog.h"
+
 #include "tests/shell/save/save_fixture.h"
 
 namespace {
@@ -42,9 +44,14 @@ protected:
 
 TEST_F(save_file, a_load_resumes_at_the_save_point_with_variables_arrays_and_shared_objects) {
     add_arrays();
+    backlog_clear_all();
+    backlog_append("said before the save point");
+    const backlog_bytes saved_backlog = backlog_buffer();
+    ASSERT_NE(saved_backlog[backlog_size - 2], 0) << "the entry was recorded";
     run_to_save_point();
     ASSERT_TRUE(savefile_save(1));
     set_var(scope_save, "a", int_value(99));
+    backlog_append("said after it");
 
     EXPECT_EQ(savefile_load(1), 0);
     EXPECT_EQ(stop_code, stop_load);
@@ -64,6 +71,7 @@ TEST_F(save_file, a_load_resumes_at_the_save_point_with_variables_arrays_and_sha
     EXPECT_STREQ(string_text(array_elements(names)[0]), "x");
     EXPECT_STREQ(string_text(array_elements(names)[1]), "");
     EXPECT_EQ(save_header_title(), "chapter 1");
+    EXPECT_TRUE(backlog_buffer() == saved_backlog) << "the backlog is the one of the save point";
     EXPECT_EQ(save_state.menu_enabled, 1);
     EXPECT_EQ(save_state.point_enabled, 1);
 }

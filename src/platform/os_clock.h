@@ -22,6 +22,8 @@ struct os_local_time {
 };
 // The local wall-clock time. Headless: a fixed date that moves with the virtual clock.
 os_local_time os_now();
+// A file time (100 ns units since 1601, os_files.h) in local time (weekday and milliseconds included).
+os_local_time os_local_time_of_file_time(uint64_t file_time);
 
 // Worker threads that keep time with the program (the sound streaming thread). A worker calls
 // os_worker_begin first and os_worker_end last, and sleeps with os_worker_sleep_ms. Under sdl that

@@ -308,7 +308,7 @@ bool os_copy_file(std::string_view from, std::string_view to) {
     return true;
 }
 
-// Test hook (headless): 1 fails the next replace while writing, 2 at the rename.
+// Test hook (headless): 1 fails the next replace while writing, 2 at the rename, 3 at the flush.
 void os_files_fail_next_replace(int stage) { fail_replace_stage = stage; }
 
 bool os_replace_file(std::string_view path, std::span<const uint8_t> bytes, bool durable) {
@@ -333,6 +333,7 @@ bool os_replace_host_file(const std::string& host, std::span<const uint8_t> byte
             done += std::size_t(w);
         }
     }
+    if (ok && stage == 3) ok = false;
     if (ok && durable && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && stage == 2) ok = false;

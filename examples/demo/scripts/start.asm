@@ -13,9 +13,11 @@
 ; A click goes on: two buttons, "1" at the left and "2" at the right, reached by the mouse, the
 ; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
 ; clicking one lets the picture be dragged with the left button. Then the demo waits until the
-; player closes the window and answers the quit question. The load request (F3 or the menu's load
-; item) writes a line to the debug log; its event is registered under a name whose CRC-32 is the
-; load request's key.
+; player closes the window and answers the quit question. Saving is offered from the save point
+; after the message scene: the save request (F2 or the menu's save item) saves to slot 1, and the
+; load request (F3 or the menu's load item) writes a line to the debug log and loads slot 1 when it
+; exists, so the demo goes on from its save point. The requests' events are registered under names
+; whose CRC-32 is the requests' keys.
 .lines 80
 .entry main
 
@@ -27,13 +29,25 @@
     push crc("$load_request@GLOBAL")
     pushs "request_load_l3JhOE"
     builtin_pop event_add_last 2
+    push crc("$save_request@GLOBAL")
+    pushs "request_save_a3diaA"
+    builtin_pop event_add_last 2
     ret
 
-; The load request: no saves to load yet, so it only leaves a note.
+; The load request: a note, then slot 1 when it was saved.
 .function $load_request@GLOBAL
     line 14
     pushs "load request"
     builtin_pop debugout 1
+    push 1
+    builtin_pop savefile_load 1
+    ret
+
+; The save request: slot 1.
+.function $save_request@GLOBAL
+    line 15
+    push 1
+    builtin_pop savefile_save 1
     ret
 
 ; greet(text): a chime and the voice, and the text in a message box.
@@ -104,6 +118,12 @@ opening:
     line 33
     pushs "message"
     builtin_pop call 1
+
+    ; The save point: a save keeps the scene so far, and a load goes on from here.
+    builtin_pop save_menu_enable 0
+    builtin_pop save_enable 0
+    pushs "ＢＲＩＶＥＬ　デモ"
+    builtin_pop save_point 1
 
     ; Click to go on.
     line 34

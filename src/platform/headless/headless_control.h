@@ -93,7 +93,7 @@ void headless_set_screen_size(int width, int height);
 // What os_medium_removable answers for every path: false (a fixed disk) until a test says otherwise.
 void headless_set_medium_removable(bool removable);
 
-// The next atomic file replace fails: 1 while writing, 2 at the rename.
+// The next atomic file replace fails: 1 while writing, 2 at the rename, 3 at the flush.
 void headless_fail_next_replace(int stage);
 
 // Once the clock has run limit_ms past the start, a quit message with code 0 is posted (once).

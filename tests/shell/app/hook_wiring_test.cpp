@@ -28,6 +28,7 @@
 #include "shell/input/input_state.h"
 #include "shell/app/startup_hooks.h"
 #include "shell/app/startup.h"
+#include "shell/save/save_file.h"
 #include "shell/window/main_window_handler.h"
 #include "shell/window/window_hooks.h"
 #include "core/config/user_settings.h"
@@ -110,22 +111,8 @@ struct waiting_member {
 
 // Every member the start-up leaves at its fallback, with the subsystem that will fill it.
 constexpr waiting_member waiting[] = {
-
-
-    {"startup_hooks.audio_state_restore", "save"},
-
-    {"main_loop_hooks.system_data_load", "save"},
-    {"window_hooks.save_possible", "save"},
     {"window_hooks.load_by_name", "save"},
-    {"window_hooks.quick_load", "save"},
     {"window_hooks.save_as", "save"},
-    {"window_hooks.quick_save", "save"},
-    {"window_hooks.save_switches_clear", "save"},
-    {"main_loop_hooks.save_snapshot_init", "save"},
-    {"startup_hooks.save_file_read_pending", "save"},
-    {"startup_hooks.system_data_write", "save"},
-
-
 };
 
 std::vector<std::string>& steps_taken() {

@@ -1,0 +1,584 @@
+#include "shell/save/save_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/config/settings.h"
+#include "core/diag/message_box.h"
+#include "core/files/byte_reader.h"
+#include "core/files/byte_writer.h"
+#include "core/files/save_path.h"
+#include "core/files/vfs.h"
+#include "core/vm/script_object.h"
+#include "core/vm/skip_state.h"
+#include "core/vm/thread.h"
+#include "core/vm/value_stack.h"
+#include "core/vm/variables.h"
+#include "graphics/text/backlog.h"
+#include "graphics/text/console.h"
+#include "media/sound/audio_state.h"
+#include "platform/os_files.h"
+#include "platform/sjis.h"
+#include "shell/save/system_data.h"
+#include "shell/window/main_window_handler.h"
+
+
+save_switches save_state;
+
+namespace {
+
+save_header_bytes header_bytes{};
+std::vector<uint8_t> thumbnail_pixels;
+std::vector<save_frame_record> snapshot_frames;
+std::optional<staged_save> pending_load;
+
+uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+}
+
+bool magic_ok(std::span<const uint8_t> file) {
+    return file.size() >= sizeof save_magic && std::memcmp(file.data(), save_magic, sizeof save_magic) == 0;
+}
+
+// --- Blob writing.
+
+struct blob_writer {
+    std::vector<uint8_t>& blob;
+    std::unordered_map<uint32_t, uint32_t> strings;  // handle -> offset
+    std::unordered_map<uint32_t, uint32_t> arrays;
+
+    uint32_t string_record(uint32_t handle) {
+        if (auto it = strings.find(handle); it != strings.end()) return it->second;
+        const string_object* s = string_find(handle);
+        uint32_t offset = uint32_t(blob.size());
+        strings.emplace(handle, offset);
+        const char* text = s ? string_chars(s) : "";
+        uint32_t size = s ? s->size : 1;
+        byte_writer w{blob};
+        w.i32(0);
+        w.u32(offset);
+        w.u32(size);
+        w.bytes({reinterpret_cast<const uint8_t*>(text), size});
+        return offset;
+    }
+
+    uint32_t array_record(uint32_t handle, uint32_t type) {
+        if (auto it = arrays.find(handle); it != arrays.end()) return it->second;
+        const array_object* a = array_find(handle, type);
+        uint32_t offset = uint32_t(blob.size());
+        arrays.emplace(handle, offset);
+        byte_writer w{blob};
+        uint32_t d1 = a ? a->dim_outer : 1, d2 = a ? a->dim_middle : 1, d3 = a ? a->dim_inner : 1;
+        uint32_t n = a ? array_element_count(a) : 1;
+        w.i32(0);
+        w.u32(offset);
+        w.u32(d1);
+        w.u32(d2);
+        w.u32(d3);
+        if (type != type_string_array) {
+            std::size_t at = blob.size();
+            blob.resize(at + 4 * std::size_t(n) + 4, 0);
+            if (a) {
+                const uint32_t* e = array_elements(a);
+                for (uint32_t i = 0; i < n; ++i) put_u32(blob, at + 4 * std::size_t(i), e[i]);
+            }
+            return offset;
+        }
+        w.u32(0);
+        std::size_t at = blob.size();
+        blob.resize(at + 4 * std::size_t(n), 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t element = a ? array_elements(a)[i] : 0;
+            uint32_t where = element && string_find(element) ? string_record(element) : 0xFFFFFFFFu;
+            put_u32(blob, at + 4 * std::size_t(i), where);
+        }
+        return offset;
+    }
+};
+
+// --- Blob checking.
+
+enum class blob_kind : uint8_t { string, number_array, string_array };
+
+struct blob_checker {
+    std::span<const uint8_t> blob;
+    std::unordered_map<uint32_t, blob_kind> seen;
+
+    bool claim(uint32_t offset, blob_kind kind, bool& fresh) {
+        auto [it, inserted] = seen.emplace(offset, kind);
+        fresh = inserted;
+        return inserted || it->second == kind;
+    }
+    bool string_at(uint32_t offset) {
+        bool fresh;
+        if (!claim(offset, blob_kind::string, fresh)) return false;
+        if (!fresh) return true;
+        if (uint64_t(offset) + 12 > blob.size()) return false;
+        uint32_t size = get_u32(blob, offset + 8);
+        if (size < 1 || uint64_t(offset) + 12 + size > blob.size()) return false;
+        return std::memchr(blob.data() + offset + 12, 0, size) != nullptr;
+    }
+    bool array_at(uint32_t offset, uint32_t type) {
+        bool fresh;
+        if (!claim(offset, type == type_string_array ? blob_kind::string_array : blob_kind::number_array, fresh))
+            return false;
+        if (!fresh) return true;
+        if (uint64_t(offset) + 24 > blob.size()) return false;
+        uint64_t d1 = get_u32(blob, offset + 8), d2 = get_u32(blob, offset + 12), d3 = get_u32(blob, offset + 16);
+        if (d1 < 1 || d2 < 1 || d3 < 1 || d1 > array_max_elements || d2 > array_max_elements ||
+            d3 > array_max_elements)
+            return false;
+        uint64_t n = d1 * d2;
+        if (n > array_max_elements) return false;
+        n *= d3;
+        if (n > array_max_elements) return false;
+        if (uint64_t(offset) + 24 + 4 * n > blob.size()) return false;
+        if (type != type_string_array) return true;
+        for (uint64_t i = 0; i < n; ++i) {
+            uint32_t element = get_u32(blob, offset + 24 + 4 * i);
+            if (element != 0xFFFFFFFFu && !string_at(element)) return false;
+        }
+        return true;
+    }
+    bool records(std::span<const uint8_t> recs) {
+        for (std::size_t at = 0; at + save_value_record_size <= recs.size(); at += save_value_record_size) {
+            uint32_t type = get_u32(recs, at + 4);
+            uint32_t third = get_u32(recs, at + 8);
+            if (type > type_string_array) return false;
+            if (type == type_string && !string_at(third)) return false;
+            if (type_is_array(type) && !array_at(third, type)) return false;
+        }
+        return true;
+    }
+};
+
+std::string_view record_text(std::span<const uint8_t> blob, uint32_t offset) {
+    const char* text = reinterpret_cast<const char*>(blob.data() + offset + 12);
+    return {text, std::strlen(text)};
+}
+
+// The code range a code position lies in and the position relative to it.
+uint32_t relative_to(const code_range* range, uint32_t address) {
+    return range && address ? address - range->start : 0;
+}
+
+
+}  // namespace
+
+// --- Header.
+
+save_header_bytes& save_header() { return header_bytes; }
+int32_t save_header_int(std::size_t offset) { return int32_t(get_u32(header_bytes, offset)); }
+void save_header_set_int(std::size_t offset, int32_t value) { put_u32(header_bytes, offset, uint32_t(value)); }
+
+std::string save_header_title() {
+    const char* t = reinterpret_cast<const char*>(header_bytes.data() + 16);
+    return std::string(t, strnlen(t, save_title_size - 1));
+}
+
+void save_header_set_title(std::string_view title) {
+    std::string cut(sjis_cut(title, save_title_size - 1));
+    std::memset(header_bytes.data() + 16, 0, save_title_size);
+    std::memcpy(header_bytes.data() + 16, cut.data(), cut.size());
+}
+
+int32_t save_header_message_flag() { return save_header_int(save_window_flag_offset); }
+
+std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
+
+// --- Blob.
+
+void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
+                     std::vector<std::vector<uint32_t>>& third) {
+    blob_writer w{blob, {}, {}};
+    third.assign(groups.size(), {});
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        third[g].resize(groups[g].size());
+        for (std::size_t i = 0; i < groups[g].size(); ++i) {
+            const value_slot& v = groups[g][i];
+            uint32_t type = slot_type(v);
+            if (type == type_string)
+                third[g][i] = w.string_record(slot_handle(v));
+            else if (type_is_array(type))
+                third[g][i] = w.array_record(slot_handle(v), type);
+            else
+                third[g][i] = slot_scope(v);
+        }
+    }
+}
+
+bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> blob) {
+    blob_checker c{blob, {}};
+    return c.records(records);
+}
+
+value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t scope) {
+    value_slot v{};
+    slot_set_name_hash(v, get_u32(record, 0));
+    uint32_t type = get_u32(record, 4);
+    uint32_t third = get_u32(record, 8);
+    slot_set_scope(v, scope);
+    auto shared = [&](uint32_t offset, uint32_t& handle) {
+        auto it = made.find(offset);
+        if (it == made.end()) return false;
+        handle = it->second;
+        return true;
+    };
+    auto string_of = [&](uint32_t offset) {
+        uint32_t h;
+        if (shared(offset, h)) {
+            string_add_ref(h);
+            return h;
+        }
+        std::string_view text = record_text(blob, offset);
+        h = string_create(text.data(), text.size());
+        made.emplace(offset, h);
+        return h;
+    };
+    switch (type) {
+    case type_int:
+    case type_float: slot_set_object(v, type, get_u32(record, 12)); return v;
+    case type_string: slot_set_object(v, type, string_of(third)); return v;
+    default: break;
+    }
+    uint32_t h;
+    if (shared(third, h)) {
+        array_object* a = array_find(h, type);
+        if (a) ++a->refcount;
+        slot_set_object(v, type, a ? h : 0);
+        return v;
+    }
+    uint32_t d1 = get_u32(blob, third + 8), d2 = get_u32(blob, third + 12), d3 = get_u32(blob, third + 16);
+    h = array_create(type, d1, d2, d3);
+    made.emplace(third, h);
+    slot_set_object(v, type, h);
+    array_object* a = array_find(h, type);
+    if (!a) return v;
+    uint32_t n = array_element_count(a);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t word = get_u32(blob, third + 24 + 4 * std::size_t(i) - (type == type_string_array ? 0 : 4));
+        if (type != type_string_array) {
+            array_elements(a)[i] = word;
+            continue;
+        }
+        uint32_t element = word == 0xFFFFFFFFu ? string_create("") : string_of(word);
+        a = array_find(h, type);
+        string_release(array_elements(a)[i]);
+        array_elements(a)[i] = element;
+    }
+    return v;
+}
+
+// --- Snapshot.
+
+void save_snapshot_take() {
+    snapshot_tables_release();
+    thread* main = thread_find(0);
+    if (!main) return;
+    int32_t depth = main->depth;
+    uint32_t stack_count = main->frames[depth].sp;
+    save_header_set_int(save_off_depth, depth);
+    save_header_set_int(save_off_save_count, save_vars.count);
+    save_header_set_int(save_off_local_count, main->var_count);
+    save_header_set_int(save_off_stack_count, int32_t(stack_count));
+    std::span<const value_slot> groups[] = {{save_vars.entries, std::size_t(save_vars.count)},
+                                            {main->vars, std::size_t(main->var_count)},
+                                            {main->stack.slots, stack_count}};
+    for (std::span<const value_slot> g : groups)
+        for (const value_slot& v : g)
+            if (type_is_array(slot_type(v)))
+                if (array_object* a = array_find(slot_handle(v), slot_type(v))) a->save_mark = 0;
+    std::vector<value_slot>* tables[] = {&snapshot_save_vars, &snapshot_locals, &snapshot_stack};
+    for (int g = 0; g < 3; ++g) {
+        snapshot_table_fit(*tables[g], uint32_t(groups[g].size()));
+        for (std::size_t i = 0; i < groups[g].size(); ++i) value_clone_for_snapshot(&(*tables[g])[i], &groups[g][i]);
+    }
+    snapshot_frames.clear();
+    for (int32_t d = 0; d <= depth; ++d) {
+        const call_frame& f = main->frames[d];
+        const code_range* range = f.ip ? code_locate(f.ip) : nullptr;
+        save_frame_record r;
+        r.object = range && range->object ? range->object->name : std::string();
+        r.ip = relative_to(range, f.ip);
+        r.base = int32_t(f.base);
+        r.top = int32_t(f.sp);
+        r.discard = int32_t(f.discard_result);
+        r.line = f.line;
+        r.on_decide = relative_to(range, f.on_decide);
+        r.on_cancel = relative_to(range, f.on_cancel);
+        r.on_skip = relative_to(range, f.on_skip);
+        r.break_target = relative_to(range, f.break_target);
+        r.return_hook = relative_to(range, f.return_hook);
+        snapshot_frames.push_back(std::move(r));
+    }
+    std::memcpy(header_bytes.data(), save_magic, sizeof save_magic);
+    audio_state_store(std::span(header_bytes));
+    save_header_set_int(save_window_flag_offset, message_window_state());
+    std::memcpy(header_bytes.data() + save_backlog_offset, backlog_buffer().data(), backlog_size);
+    save_state.snapshot_exists = 1;
+}
+
+void save_point_frame_back() {
+    if (!snapshot_frames.empty() && snapshot_frames.back().ip >= 8) snapshot_frames.back().ip -= 8;
+}
+
+// --- Writer.
+
+std::vector<uint8_t> save_file_bytes() {
+    int32_t w = save_header_int(save_off_thumb_w), h = save_header_int(save_off_thumb_h);
+    if (w <= 0 || h <= 0 || thumbnail_pixels.size() != std::size_t(w) * std::size_t(h) * 4) w = h = 0;
+    save_header_set_int(save_off_thumb_w, w);
+    save_header_set_int(save_off_thumb_h, h);
+    std::span<const value_slot> groups[] = {snapshot_save_vars, snapshot_locals, snapshot_stack};
+    // The counts always describe what follows, whatever a load left in the header.
+    save_header_set_int(save_off_depth, int32_t(snapshot_frames.size()) - 1);
+    save_header_set_int(save_off_save_count, int32_t(groups[0].size()));
+    save_header_set_int(save_off_local_count, int32_t(groups[1].size()));
+    save_header_set_int(save_off_stack_count, int32_t(groups[2].size()));
+    std::vector<uint8_t> blob;
+    std::vector<std::vector<uint32_t>> third;
+    save_blob_build(groups, blob, third);
+    save_header_set_int(save_off_blob_size, int32_t(blob.size()));
+    std::vector<uint8_t> out;
+    out.reserve(save_header_size + thumbnail_pixels.size() + snapshot_frames.size() * save_frame_record_size +
+                (groups[0].size() + groups[1].size() + groups[2].size()) * 16 + blob.size());
+    byte_writer o{out};
+    o.bytes(header_bytes);
+    if (w) o.bytes(thumbnail_pixels);
+    for (const save_frame_record& r : snapshot_frames) {
+        o.text_field(r.object, 128);
+        o.u32(r.ip);
+        o.i32(r.base);
+        o.i32(r.top);
+        o.i32(r.discard);
+        o.i32(r.line);
+        o.u32(r.on_decide);
+        o.u32(r.on_cancel);
+        o.u32(r.on_skip);
+        o.u32(r.break_target);
+        o.u32(r.return_hook);
+    }
+    for (std::size_t g = 0; g < 3; ++g)
+        for (std::size_t i = 0; i < groups[g].size(); ++i) {
+            const value_slot& v = groups[g][i];
+            o.u32(slot_name_hash(v));
+            o.u32(slot_type(v));
+            o.u32(third[g][i]);
+            o.u32(type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+        }
+    o.bytes(blob);
+    return out;
+}
+
+bool save_file_write(std::string_view path) {
+    if (env_loadsavedisable()) return true;
+    bool ok = false;
+    if (save_state.snapshot_exists && !snapshot_frames.empty()) {
+        std::vector<uint8_t> bytes = save_file_bytes();
+        os_make_folder(save_path("savedata"));
+        ok = os_replace_file(path, bytes, true);
+    }
+    if (!ok) error_box_text("ファイルの書き込みでエラーが発生しました");
+    system_data_write();
+    return ok;
+}
+
+// --- Reader.
+
+std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
+    if (file.size() < save_header_size || !magic_ok(file)) return std::nullopt;
+    staged_save s;
+    std::memcpy(s.header.data(), file.data(), save_header_size);
+    byte_reader r(file, save_header_size);
+    std::span<const uint8_t> h(s.header);
+    int32_t depth = int32_t(get_u32(h, save_off_depth));
+    int32_t w = int32_t(get_u32(h, save_off_thumb_w)), ht = int32_t(get_u32(h, save_off_thumb_h));
+    int32_t counts[3] = {int32_t(get_u32(h, save_off_save_count)), int32_t(get_u32(h, save_off_local_count)),
+                         int32_t(get_u32(h, save_off_stack_count))};
+    int32_t blob_size = int32_t(get_u32(h, save_off_blob_size));
+    if (depth < 0 || depth >= max_call_frames || w < 0 || ht < 0 || blob_size < 0) return std::nullopt;
+    if (w > save_thumbnail_max_side || ht > save_thumbnail_max_side) return std::nullopt;
+    for (int32_t c : counts)
+        if (c < 0) return std::nullopt;
+    if (w != 0) {
+        std::span<const uint8_t> px = r.bytes(std::size_t(w) * std::size_t(ht) * 4);
+        if (!r.ok()) return std::nullopt;
+        s.thumbnail.assign(px.begin(), px.end());
+    }
+    uint32_t stack_count = uint32_t(counts[2]);
+    for (int32_t d = 0; d <= depth; ++d) {
+        std::span<const uint8_t> name = r.bytes(128);
+        save_frame_record f;
+        f.ip = r.u32();
+        f.base = r.i32();
+        f.top = r.i32();
+        f.discard = r.i32();
+        f.line = r.i32();
+        f.on_decide = r.u32();
+        f.on_cancel = r.u32();
+        f.on_skip = r.u32();
+        f.break_target = r.u32();
+        f.return_hook = r.u32();
+        if (!r.ok()) return std::nullopt;
+        const void* nul = std::memchr(name.data(), 0, name.size());
+        if (!nul || nul == name.data()) return std::nullopt;
+        f.object.assign(reinterpret_cast<const char*>(name.data()));
+        if (f.base < 1 || f.top < f.base || uint32_t(f.top) > stack_count) return std::nullopt;
+        if (d == depth && uint32_t(f.top) != stack_count) return std::nullopt;
+        s.frames.push_back(std::move(f));
+    }
+    std::vector<uint8_t>* tables[] = {&s.save_records, &s.local_records, &s.stack_records};
+    for (int g = 0; g < 3; ++g) {
+        if (uint64_t(counts[g]) * save_value_record_size > r.remaining()) return std::nullopt;
+        std::span<const uint8_t> b = r.bytes(std::size_t(counts[g]) * save_value_record_size);
+        tables[g]->assign(b.begin(), b.end());
+    }
+    std::span<const uint8_t> blob = r.bytes(std::size_t(blob_size));
+    if (!r.ok()) return std::nullopt;
+    s.blob.assign(blob.begin(), blob.end());
+    blob_checker c{s.blob, {}};
+    for (auto* t : tables)
+        if (!c.records(*t)) return std::nullopt;
+    // The frames' script objects: names that stay inside the data sets, loaded, every position
+    // inside the code.
+    for (const save_frame_record& f : s.frames) {
+        if (!os_path_is_contained(f.object) || sjis_find_char(f.object, '\\') != std::string_view::npos ||
+            sjis_find_char(f.object, '/') != std::string_view::npos)
+            return std::nullopt;
+        // An object not loaded yet is read only when the data sets hold it: a file naming another
+        // one is refused, never answered with the failed-object box that ends the program.
+        script_object* object = script_object_find(f.object);
+        if (!object && vfs_exists(f.object)) object = load_script_object(f.object);
+        if (!object || !object->code) return std::nullopt;
+        uint32_t size = object->code->size;
+        if (f.ip >= size) return std::nullopt;
+        for (uint32_t at : {f.on_decide, f.on_cancel, f.on_skip, f.break_target, f.return_hook})
+            if (at != 0 && at >= size) return std::nullopt;
+    }
+    return s;
+}
+
+std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit) {
+    os_file in = os_file_open(path, "rb");
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    std::size_t n;
+    while (bytes.size() < limit &&
+           (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get())) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    if (std::ferror(in.get())) return std::nullopt;
+    return bytes;
+}
+
+save_stage_result save_file_stage(std::string_view path) {
+    if (!os_is_file(path)) return save_stage_result::missing;
+    std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
+    if (!bytes) return save_stage_result::missing;
+    return save_file_stage_bytes(*bytes) ? save_stage_result::staged : save_stage_result::refused;
+}
+
+bool save_file_stage_bytes(std::span<const uint8_t> file) {
+    std::optional<staged_save> s = save_file_parse(file);
+    if (!s) return false;
+    pending_load = std::move(s);
+    return true;
+}
+
+bool save_load_staged() { return pending_load.has_value(); }
+
+namespace {
+
+// Puts a checked file into the freshly reset engine; false when a frame's object is gone since it
+// was checked (nothing is restored then).
+bool commit(const staged_save& s) {
+    thread* main = thread_find(0);
+    if (!main) return false;
+    std::vector<uint32_t> ips;
+    for (const save_frame_record& f : s.frames) {
+        script_object* object = script_object_find(f.object);
+        uint32_t ip = object ? code_address(object, f.ip) : 0;
+        if (!ip) return false;
+        ips.push_back(ip);
+    }
+    header_bytes = s.header;
+    if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels = s.thumbnail;
+    save_blob_restorer restorer{s.blob, {}};
+    for (std::size_t at = 0; at < s.save_records.size(); at += save_value_record_size)
+        var_table_append(save_vars, restorer.restore(std::span(s.save_records).subspan(at, 16), scope_save));
+    var_table locals{main->vars, main->var_count, main->var_capacity};
+    for (std::size_t at = 0; at < s.local_records.size(); at += save_value_record_size)
+        var_table_append(locals, restorer.restore(std::span(s.local_records).subspan(at, 16), scope_thread));
+    main->vars = locals.entries;
+    main->var_count = locals.count;
+    main->var_capacity = locals.capacity;
+    set_current_thread(main);
+    main->depth = 0;
+    thread_sync_current_frame();
+    main->frames[0].sp = 0;
+    for (std::size_t at = 0; at < s.stack_records.size(); at += save_value_record_size)
+        vm_push_value(restorer.restore(std::span(s.stack_records).subspan(at, 16), scope_local));
+    for (std::size_t d = 0; d < s.frames.size(); ++d) {
+        const save_frame_record& r = s.frames[d];
+        call_frame& f = main->frames[d];
+        uint32_t code = ips[d] - r.ip;
+        f.ip = ips[d];
+        f.base = uint32_t(r.base);
+        f.sp = uint32_t(r.top);
+        f.discard_result = uint32_t(r.discard);
+        f.line = r.line;
+        f.on_decide = int32_t(r.on_decide) > 0 ? code + r.on_decide : 0;
+        f.on_cancel = int32_t(r.on_cancel) > 0 ? code + r.on_cancel : 0;
+        f.on_skip = int32_t(r.on_skip) > 0 ? code + r.on_skip : 0;
+        f.break_target = r.break_target ? code + r.break_target : 0;
+        f.return_hook = r.return_hook ? code + r.return_hook : 0;
+    }
+    main->depth = int32_t(s.frames.size()) - 1;
+    thread_sync_current_frame();
+    mark_line_read();
+    return true;
+}
+
+}  // namespace
+
+int save_file_read() {
+    bool restored = false;
+    if (pending_load) restored = commit(*pending_load);
+    pending_load.reset();
+    save_header_set_int(save_off_save_count, 0);
+    save_header_set_int(save_off_local_count, 0);
+    save_header_set_int(save_off_stack_count, 0);
+    save_state.menu_enabled = 1;
+    save_state.point_enabled = 1;
+    std::memcpy(backlog_buffer().data(), header_bytes.data() + save_backlog_offset, backlog_size);
+    if (restored) set_current_thread(thread_find(0));
+    menu_update_checks();
+    return save_header_message_flag();
+}
+
+// --- Resets.
+
+void save_snapshot_init() {
+    header_bytes.fill(0);
+    std::memcpy(header_bytes.data(), save_magic, sizeof save_magic);
+    snapshot_frames.clear();
+}
+
+void save_switches_clear() {
+    save_state.snapshot_exists = 0;
+    save_state.point_enabled = 0;
+    save_state.menu_enabled = 0;
+}
+
+void save_state_clear() {
+    save_state = {};
+    header_bytes.fill(0);
+    thumbnail_pixels.clear();
+    snapshot_frames.clear();
+    pending_load.reset();
+    snapshot_tables_release();
+}

@@ -120,6 +120,13 @@ os_control* os_dialog_control(os_dialog& d, int32_t id) {
     return nullptr;
 }
 
+os_control& os_dialog_add(os_dialog& d, os_control control) {
+    control.page = 0;
+    if (control.kind == os_control_kind::list_view || control.kind == os_control_kind::combo) control.value = -1;
+    d.controls.push_back(std::move(control));
+    return d.controls.back();
+}
+
 void os_dialog_end(os_dialog& d, int32_t result) {
     if (d.ended) return;
     d.ended = true;

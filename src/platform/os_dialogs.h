@@ -98,12 +98,25 @@ struct os_control {
     bool visible = true, enabled = true;
     int32_t value = 0;  // check and radio 0/1, trackbar position, selected row or tab (-1: none)
     int32_t low = 0, high = 100;  // trackbar range
-    std::vector<std::string> rows;  // list view, combo and tab entries
+    std::vector<std::string> rows;  // list view, combo and tab entries; a list view's cells split by "\t"
+    // A list view's columns: heading and width in pixels (none: one column without headings).
+    struct column {
+        std::string title;
+        int32_t width;
+    };
+    std::vector<column> columns;
 };
 
 // An 8-bit page the procedure paints a preview into (0 ink, 255 empty, as os_font draws).
 struct os_dialog_page {
     int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// A 32-bit picture the procedure shows unscaled at a point of the dialog, in pixels from the top
+// left of its client area: B, G, R and a fourth byte per pixel, rows top first. Empty: none.
+struct os_dialog_picture {
+    int32_t x = 0, y = 0, width = 0, height = 0;
     std::vector<uint8_t> pixels;
 };
 
@@ -133,6 +146,7 @@ struct os_dialog {
     int32_t default_command = 2;
     std::vector<os_dialog_timer> timers;
     os_dialog_page preview;  // sized by the preview control when the dialog opens (1 unit: 1 pixel)
+    os_dialog_picture picture;
     bool ime_on = false;     // the input method is on for the dialog's edit boxes (off again at its end)
     bool ended = false;
     int32_t result = 0;
@@ -144,6 +158,8 @@ int32_t os_dialog_run(os_window owner, const os_dialog_template& dialog, os_dial
                       int32_t default_command = 2);
 
 os_control* os_dialog_control(os_dialog& dialog, int32_t id);
+// A control made by the procedure (a list view laid into a tab's area), among the dialog's own.
+os_control& os_dialog_add(os_dialog& dialog, os_control control);
 void os_dialog_end(os_dialog& dialog, int32_t result);
 // A control taken out of the dialog: hidden and never addressed by input again.
 void os_dialog_remove(os_dialog& dialog, int32_t id);

@@ -228,6 +228,19 @@ constexpr os_control_template config_controls[] = {
     {2, k::button, "ｷｬﾝｾﾙ", 203, 190, 50, 14},
 };
 
+// ---- Saving and loading ----
+
+constexpr os_control_template loadsave_controls[] = {
+    os_control_template{1, k::button, "OK", 260, 230, 50, 14, OS_CONTROL_DEFAULT},
+    {2, k::button, "ｷｬﾝｾﾙ", 315, 230, 50, 14},
+    {1048, k::tab, "Tab1", 7, 5, 356, 125},
+    {1051, k::static_text, "", 10, 159, 75, 66},
+    {1052, k::static_text, "ロードするデータを指定してください", 130, 145, 195, 10, OS_CONTROL_CENTRED},
+    {1057, k::static_text, "Static", 130, 165, 195, 10, OS_CONTROL_CENTRED},
+    {1049, k::static_text, "Static", 130, 185, 195, 10, OS_CONTROL_CENTRED},
+    {1050, k::static_text, "Static", 130, 205, 195, 8, OS_CONTROL_CENTRED},
+};
+
 constexpr os_dialog_template about = make("ABOUTDIALOG", "バージョン情報", 209, 85, about_controls);
 constexpr os_dialog_template about_debug = make("ABOUTDIALOG_DEBUG", "バージョン情報", 231, 303, about_debug_controls);
 constexpr os_dialog_template support = make("USERSUPPORT", "ユーザーサポート", 210, 95, support_controls);
@@ -241,6 +254,7 @@ constexpr os_dialog_template sub_selfont = make("SUB_SELFONT", "", 240, 150, sub
 constexpr os_dialog_template screen = make("SCREENOPTION", "画面の設定", 240, 92, screen_controls);
 constexpr os_dialog_template sub_screen = make("SUB_SCREENOPTION", "", 240, 150, sub_screen_controls);
 constexpr os_dialog_template extrasetup = make("EXTRASETUP", "拡張設定", 240, 145, extrasetup_controls);
+constexpr os_dialog_template loadsave = make("LOADSAVE", "ゲームの保存と読み込み", 370, 249, loadsave_controls);
 constexpr os_dialog_template voice_setup = make("VOICE_SETUP", "音声個別設定", 334, 170, voice_controls);
 
 constexpr os_dialog_page_template config_pages[] = {
@@ -255,7 +269,8 @@ constexpr os_dialog_template config_all = {
 
 constexpr const os_dialog_template* all[] = {&about,     &about_debug, &support,    &enter_string, &speed,
                                              &sub_speed, &volume,      &sub_volume, &selfont,      &sub_selfont,
-                                             &screen,    &sub_screen,  &extrasetup, &voice_setup,  &config_all};
+                                             &screen,    &sub_screen,  &extrasetup, &voice_setup,  &config_all,
+                                             &loadsave};
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 //
 // Every dialog uses the font "ＭＳ Ｐゴシック" at 9 points. Ids 1 and 2 are OK and Cancel; 1000 resets a
 // settings dialog; a static of id -1 is never addressed. CONFIG_ALL shows the pages SUB_SPEEDCONFIG,
-// SUB_VOLUMECONFIG, SUB_SCREENOPTION and SUB_SELFONT through its tab control 1048.
+// SUB_VOLUMECONFIG, SUB_SCREENOPTION and SUB_SELFONT through its tab control 1048. LOADSAVE's tab
+// control 1048 shows the slot pages in one list view that its procedure lays into the tab's area; its
+// static 1051 is a frame the procedure takes out.
 #pragma once
 #include <cstdint>
 #include <span>

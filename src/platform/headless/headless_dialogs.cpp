@@ -1,6 +1,7 @@
 // The headless backend's dialogs: driven by the dialog actions of the input file (or of a test),
 // recorded, and logged as "dialog NAME" and "dialog_end NAME RESULT".
 #include <algorithm>
+#include <climits>
 
 #include "platform/headless/headless_control.h"
 #include "platform/headless/headless_input.h"
@@ -36,6 +37,16 @@ void apply(os_dialog& d, const headless_dialog_action& a) {
         os_dialog_press(d, 2);
     } else if (a.verb == "rightclick") {
         os_dialog_right_click(d);
+    } else if (a.verb == "tick") {
+        // Time passes up to the dialog's next timer, which runs.
+        uint32_t step = 1;
+        if (!d.timers.empty()) {
+            int32_t until = INT32_MAX;
+            for (const os_dialog_timer& t : d.timers) until = std::min(until, int32_t(t.due_ms - headless_clock_now()));
+            step = uint32_t(std::max(until, 1));
+        }
+        headless_clock_advance(step);
+        os_dialog_tick(d);
     }
 }
 

@@ -40,7 +40,8 @@
 enum class headless_input_kind { key_down, key_up, move, button_down, button_up, wheel, joy_axis, joy_button, close,
                                  menu, dialog };
 
-// A dialog action: verb is click, check, text, select, slider, tab, ok, cancel or rightclick.
+// A dialog action: verb is click, check, text, select, slider, tab, ok, cancel or rightclick (and, queued
+// by tests only, tick: time passes up to the dialog's next timer).
 struct headless_dialog_action {
     uint32_t t = 0;
     std::string verb;

@@ -76,6 +76,47 @@ void draw_preview(const os_dialog& d, ImVec2 origin) {
     }
 }
 
+// The procedure's picture, pixel by pixel at its point of the client area.
+void draw_picture(const os_dialog& d, ImVec2 client) {
+    const os_dialog_picture& p = d.picture;
+    if (p.width < 1 || p.height < 1 || p.pixels.size() != std::size_t(p.width) * std::size_t(p.height) * 4) return;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint8_t* q = p.pixels.data() + (std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 4;
+            float px = client.x + float(p.x + x), py = client.y + float(p.y + y);
+            list->AddRectFilled(ImVec2(px, py), ImVec2(px + 1, py + 1), IM_COL32(q[2], q[1], q[0], 255));
+        }
+}
+
+// A list view with columns: a table of its cells, a row chosen by a click.
+void draw_list_table(dialog_view& v, os_control& c, ImVec2 size) {
+    if (!ImGui::BeginTable(("##list" + std::to_string(c.id)).c_str(), int(c.columns.size()),
+                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY, size))
+        return;
+    for (const os_control::column& col : c.columns)
+        ImGui::TableSetupColumn(sdl_imgui_text(col.title).c_str(), ImGuiTableColumnFlags_WidthFixed, float(col.width));
+    ImGui::TableHeadersRow();
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        ImGui::TableNextRow();
+        std::string_view row = c.rows[i];
+        for (std::size_t k = 0; k < c.columns.size(); ++k) {
+            ImGui::TableSetColumnIndex(int(k));
+            std::size_t tab = row.find('\t');
+            std::string cell = sdl_imgui_text(std::string(row.substr(0, tab)));
+            row = tab == std::string_view::npos ? std::string_view() : row.substr(tab + 1);
+            if (k == 0) {
+                if (ImGui::Selectable((cell + "##row" + std::to_string(i)).c_str(), int32_t(i) == c.value,
+                                      ImGuiSelectableFlags_SpanAllColumns))
+                    v.action = {player_action::select, c.id, int32_t(i)};
+            } else {
+                ImGui::TextUnformatted(cell.c_str());
+            }
+        }
+    }
+    ImGui::EndTable();
+}
+
 void draw_control(dialog_view& v, os_control& c) {
     const dialog_units& u = v.u;
     ImVec2 at(float(c.x) * u.x, float(c.y) * u.y);
@@ -138,8 +179,13 @@ void draw_control(dialog_view& v, os_control& c) {
                 a = {player_action::slide, c.id, value};
             break;
         }
-        case os_control_kind::combo:
-        case os_control_kind::list_view: {
+        case os_control_kind::list_view:
+            if (!c.columns.empty()) {
+                draw_list_table(v, c, size);
+                break;
+            }
+            [[fallthrough]];
+        case os_control_kind::combo: {
             std::string current = c.value >= 0 && c.value < int32_t(c.rows.size())
                                       ? sdl_imgui_text(c.rows[std::size_t(c.value)])
                                       : std::string();
@@ -194,6 +240,8 @@ bool draw_dialog(dialog_view& v, bool top) {
     v.action = {};
     for (std::size_t i = 0; i < d.controls.size(); ++i)
         if (on_show(d, d.controls[i])) draw_control(v, d.controls[i]);
+    draw_picture(d, ImVec2(ImGui::GetWindowPos().x + style.WindowPadding.x,
+                           ImGui::GetWindowPos().y + ImGui::GetFrameHeight() + style.WindowPadding.y));
     if (top && v.action.what == player_action::none) {
         if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMouseClicked(1))
             v.action = {player_action::right_click};

@@ -97,18 +97,19 @@ std::vector<uint8_t> bmp_bytes(const page& p, page_rect r) {
     return out;
 }
 
-// The folder of an engine path, without its trailing separator.
-std::string folder_of(const std::string& path) {
+}  // namespace
+
+std::string file_folder_of(const std::string& path) {
     std::size_t back = sjis_find_last_char(path, '\\'), slash = path.rfind('/');
     std::size_t cut = back == std::string::npos ? slash : slash == std::string::npos ? back : std::max(back, slash);
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-// The save dialog in the form of one of its two uses, the input method on while it is up.
-std::optional<std::string> save_dialog(const char* title, std::string folder, const char* filter_name,
-                                       const char* pattern, const char* extension, std::string suggested) {
+std::optional<std::string> file_name_dialog(bool save, const char* title, std::string folder,
+                                            const char* filter_name, const char* pattern, const char* extension,
+                                            std::string suggested) {
     os_file_dialog_request r;
-    r.save = true;
+    r.save = save;
     r.owner = main_window();
     r.title = title;
     r.folder = std::move(folder);
@@ -136,8 +137,6 @@ std::optional<std::string> save_dialog(const char* title, std::string folder, co
     }
     return std::string(sjis_cut(*chosen, path_size - 1));
 }
-
-}  // namespace
 
 std::string file_name_full_width(std::string_view name) {
     std::string out;
@@ -168,7 +167,7 @@ std::string capture_default_name(std::string_view base) {
 }
 
 void capture_folder_remember(const std::string& path) {
-    capture_folder_text = sjis_cut(folder_of(path), path_size - 1);
+    capture_folder_text = sjis_cut(file_folder_of(path), path_size - 1);
 }
 
 const std::string& capture_folder() { return capture_folder_text; }
@@ -204,7 +203,7 @@ int screen_capture() {
     std::string base = run_mode == 1 ? env_capture_name() : os_window_title(main_window());
     // A folder that is not there opens the default one instead.
     std::string folder = os_is_folder(capture_folder_text) ? capture_folder_text : capture_folder_default();
-    std::optional<std::string> path = save_dialog("画面の保存(キャプチャ)", folder, "BMP Files (*.BMP)", "*.bmp", "bmp",
+    std::optional<std::string> path = file_name_dialog(true, "画面の保存(キャプチャ)", folder, "BMP Files (*.BMP)", "*.bmp", "bmp",
                                                   capture_default_name(sjis_cut(base, path_size - 1)));
     if (!path || capture_bmp_write(*path) != 0) return -1;
     capture_folder_remember(*path);
@@ -213,7 +212,7 @@ int screen_capture() {
 }
 
 std::optional<std::string> text_save_dialog(const std::string& suggested_path) {
-    std::string folder = folder_of(suggested_path);
+    std::string folder = file_folder_of(suggested_path);
     std::size_t skip = folder.empty() ? 0 : folder.size() + 1;
-    return save_dialog("テキストの保存", folder, "TXT Files (*.TXT)", "*.txt", "txt", suggested_path.substr(skip));
+    return file_name_dialog(true, "テキストの保存", folder, "TXT Files (*.TXT)", "*.txt", "txt", suggested_path.substr(skip));
 }

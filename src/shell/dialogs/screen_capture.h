@@ -36,6 +36,14 @@ const std::string& capture_folder();
 // character.
 std::string file_name_full_width(std::string_view name);
 
+// The common open or save dialog over the main window, the input method on while it is up: the path
+// chosen, cut to 259 bytes; none when the player cancelled, the dialog failed (after the error box
+// "エラーです") or the file name had 192 bytes or more (after the box "ファイル名が長すぎます").
+std::optional<std::string> file_name_dialog(bool save, const char* title, std::string folder, const char* filter_name,
+                                            const char* pattern, const char* extension, std::string suggested);
+// The folder of an engine path, without its trailing separator (empty for a bare name).
+std::string file_folder_of(const std::string& path);
+
 // Offers the suggested path in the save dialog: the path chosen, none when the player cancelled, the
 // dialog failed (after the error box) or the name was too long (after its box), so no file is made.
 std::optional<std::string> text_save_dialog(const std::string& suggested_path);

@@ -3,6 +3,7 @@
 #include "core/vm/builtin.h"
 #include "core/vm/main_loop.h"
 #include "shell/app/startup_hooks.h"
+#include "shell/save/save_dialogs.h"
 #include "shell/save/save_file.h"
 #include "shell/save/save_slots.h"
 #include "shell/save/system_data.h"
@@ -18,5 +19,6 @@ void save_install() {
     window_hooks.quick_save = quick_save;
     window_hooks.save_switches_clear = save_switches_clear;
     builtin_register_table(save_builtins());
+    builtin_register_table(save_dialog_builtins());
     builtin_register_table(system_data_builtins());
 }

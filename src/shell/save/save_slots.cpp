@@ -38,28 +38,6 @@ bool has_save_magic(std::span<const uint8_t> bytes) {
     return bytes.size() >= 16 && std::memcmp(bytes.data(), save_magic, 16) == 0;
 }
 
-// The thumbnail stored in a slot's file: empty when the file, its magic or its pixels are missing.
-struct stored_thumbnail {
-    int32_t w = 0, h = 0;
-    std::vector<uint8_t> pixels;
-};
-stored_thumbnail slot_thumbnail(int32_t code) {
-    stored_thumbnail t;
-    std::string path = slot_path(code);
-    std::vector<uint8_t> head = read_file(path, save_header_size);
-    if (head.size() < save_header_size || !has_save_magic(head)) return t;
-    byte_reader r(head, save_off_thumb_w);
-    int32_t w = r.i32(), h = r.i32();
-    if (w < 1 || h < 1 || w > save_thumbnail_max_side || h > save_thumbnail_max_side) return t;
-    std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
-    std::vector<uint8_t> file = read_file(path, save_header_size + bytes);
-    if (file.size() < save_header_size + bytes) return t;
-    t.w = w;
-    t.h = h;
-    t.pixels.assign(file.begin() + std::ptrdiff_t(save_header_size), file.end());
-    return t;
-}
-
 // Copies w x h pixels to x, y of the page with clipping through a temporary page: 0, or -1 when
 // there are no pixels, no page or nothing visible.
 int put_pixels(std::span<const uint8_t> pixels, int32_t w, int32_t h, uint32_t page_handle, int32_t x, int32_t y) {
@@ -263,6 +241,23 @@ std::string slot_path(int32_t code) {
     if (code < 0 || code == 10001) return save_path("savedata\\brivel_last.sav");
     if (code <= 9999) return numbered_slot_path(code);
     return quick_file_path(quick_index(code, quick_num()));
+}
+
+stored_thumbnail slot_thumbnail(int32_t code) {
+    stored_thumbnail t;
+    std::string path = slot_path(code);
+    std::vector<uint8_t> head = read_file(path, save_header_size);
+    if (head.size() < save_header_size || !has_save_magic(head)) return t;
+    byte_reader r(head, save_off_thumb_w);
+    int32_t w = r.i32(), h = r.i32();
+    if (w < 1 || h < 1 || w > save_thumbnail_max_side || h > save_thumbnail_max_side) return t;
+    std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    std::vector<uint8_t> file = read_file(path, save_header_size + bytes);
+    if (file.size() < save_header_size + bytes) return t;
+    t.w = w;
+    t.h = h;
+    t.pixels.assign(file.begin() + std::ptrdiff_t(save_header_size), file.end());
+    return t;
 }
 
 std::string slot_title_read(int32_t code) {

@@ -28,6 +28,12 @@ int quick_num();
 // "YY/MM/DD hh:mm:ss" in local time (empty likewise).
 std::string slot_title_read(int32_t code);
 std::string slot_date_read(int32_t code);
+// The thumbnail stored in a slot's file: empty when the file, its magic or its pixels are missing.
+struct stored_thumbnail {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+};
+stored_thumbnail slot_thumbnail(int32_t code);
 // Rewrites the title of a save file in place, keeping its last-write time. False when it was not
 // written.
 bool slot_title_write(int32_t code, std::string_view text);

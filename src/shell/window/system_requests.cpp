@@ -12,6 +12,7 @@
 #include "media/movie/movie_player.h"
 #include "shell/input/hit_areas.h"
 #include "shell/input/input_state.h"
+#include "shell/save/save_dialogs.h"
 #include "shell/window/window_hooks.h"
 
 using namespace builtins;
@@ -46,8 +47,8 @@ constexpr request_event request_events[] = {
 // Acts on a request; the native loads give nonzero when a load is now pending.
 int act_on(int32_t code) {
     switch (code) {
-        case 2: return window_hooks.load_by_name();
-        case 4: window_hooks.save_as(); return 0;
+        case 2: return load_by_name();
+        case 4: save_as(); return 0;
         case 5: return window_hooks.quick_load();
         case 6: window_hooks.quick_save(); return 0;
         case 94:

@@ -8,13 +8,10 @@
 
 struct window_hook_table {
     // Save data (save). Whether a save can be made now: the save-menu switch while a save-point
-    // snapshot exists. The native requests: the load-by-name dialog and the quick load (nonzero when
-    // a load is now pending), the save-as dialog with its write and the quick save. The reset of the
-    // three save switches.
+    // snapshot exists. The native requests: the quick load (nonzero when a load is now pending) and
+    // the quick save. The reset of the three save switches.
     bool (*save_possible)();
-    int (*load_by_name)();
     int (*quick_load)();
-    void (*save_as)();
     void (*quick_save)();
     void (*save_switches_clear)();
     // Development aids (devtools): the title with the script position, the text trace copied to the
@@ -27,9 +24,7 @@ struct window_hook_table {
 };
 inline constexpr window_hook_table window_hooks_fallbacks = {
     .save_possible = hook_nothing<bool>,
-    .load_by_name = hook_nothing<int>,
     .quick_load = hook_nothing<int>,
-    .save_as = hook_nothing<void>,
     .quick_save = hook_nothing<void>,
     .save_switches_clear = hook_nothing<void>,
     .title_show_position = hook_nothing<void>,
@@ -38,7 +33,7 @@ inline constexpr window_hook_table window_hooks_fallbacks = {
     .compile_dropped = hook_nothing<void, const std::string&>,
 };
 inline constexpr std::array window_hooks_members = {
-    "save_possible",        "load_by_name",      "quick_load",          "save_as",
+    "save_possible",        "quick_load",
     "quick_save",           "save_switches_clear", "title_show_position", "trace_copy",        "editor_open_at_title_line",
     "compile_dropped",
 };

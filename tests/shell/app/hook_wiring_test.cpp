@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <span>
@@ -110,10 +111,8 @@ struct waiting_member {
 };
 
 // Every member the start-up leaves at its fallback, with the subsystem that will fill it.
-constexpr waiting_member waiting[] = {
-    {"window_hooks.load_by_name", "save"},
-    {"window_hooks.save_as", "save"},
-};
+// (None waits now; a member that comes to wait goes in here.)
+constexpr std::array<waiting_member, 0> waiting{};
 
 std::vector<std::string>& steps_taken() {
     static std::vector<std::string> steps;

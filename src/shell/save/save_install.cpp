@@ -7,17 +7,12 @@
 #include "shell/save/save_file.h"
 #include "shell/save/save_slots.h"
 #include "shell/save/system_data.h"
-#include "shell/window/window_hooks.h"
 
 void save_install() {
     main_loop_hooks.system_data_load = system_data_read;
     main_loop_hooks.save_snapshot_init = save_snapshot_init;
     startup_hooks.save_file_read_pending = save_file_read;
     startup_hooks.system_data_write = [] { system_data_write(); };
-    window_hooks.save_possible = save_possible_now;
-    window_hooks.quick_load = quick_load;
-    window_hooks.quick_save = quick_save;
-    window_hooks.save_switches_clear = save_switches_clear;
     builtin_register_table(save_builtins());
     builtin_register_table(save_dialog_builtins());
     builtin_register_table(system_data_builtins());

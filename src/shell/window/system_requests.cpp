@@ -13,7 +13,8 @@
 #include "shell/input/hit_areas.h"
 #include "shell/input/input_state.h"
 #include "shell/save/save_dialogs.h"
-#include "shell/window/window_hooks.h"
+#include "shell/save/save_file.h"
+#include "shell/save/save_slots.h"
 
 using namespace builtins;
 
@@ -49,8 +50,8 @@ int act_on(int32_t code) {
     switch (code) {
         case 2: return load_by_name();
         case 4: save_as(); return 0;
-        case 5: return window_hooks.quick_load();
-        case 6: window_hooks.quick_save(); return 0;
+        case 5: return quick_load();
+        case 6: quick_save(); return 0;
         case 94:
             vm_push_int(reg_value_int(reg_value::WideMode));
             event_send(request_event_wide_mode, 1, false);
@@ -127,14 +128,14 @@ int32_t system_request_current() { return current; }
 int32_t system_request_pending_code() { return pending; }
 int32_t sysmenu_section_code() { return section; }
 
-bool save_possible() { return window_hooks.save_possible(); }
+bool save_possible() { return save_possible_now(); }
 
 void system_requests_reset() {
     section = 0;
     notify_mark = false;
     pending = 0;
     set_current(0);
-    window_hooks.save_switches_clear();
+    save_switches_clear();
 }
 
 void sysmenu_close_for_load() {

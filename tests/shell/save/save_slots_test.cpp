@@ -48,6 +48,20 @@ TEST_F(save_slots, a_quick_save_after_seven_wraps_to_file_zero_and_loads_back) {
     EXPECT_EQ(save_state.load_pending, 1);
 }
 
+TEST_F(save_slots, quick_requests_save_and_make_the_loop_return_load_in_the_same_pass) {
+    run_to_save_point();
+    // Without a quick file the request is consumed without a load.
+    system_request_ask(5);
+    EXPECT_FALSE(system_request_dispatch());
+    EXPECT_EQ(system_request_pending_code(), 0);
+    system_request_ask(6);
+    EXPECT_FALSE(system_request_dispatch());
+    EXPECT_TRUE(os_is_file("savedata/brivel_quick1.sav"));
+    system_request_ask(5);
+    EXPECT_EQ(run_passes(3), stop_load);
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{"クイックセーブされていません", "クイックセーブしました"}));
+}
+
 TEST_F(save_slots, the_quick_save_question_answered_no_writes_nothing) {
     reg_value_set(reg_value::QuicksaveFailsafe, 1);
     run_to_save_point();

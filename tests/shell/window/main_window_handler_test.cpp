@@ -13,7 +13,7 @@ class window_handler : public window_test {
 protected:
     void SetUp() override {
         window_test::SetUp();
-        window_hooks.save_possible = [] { return true; };
+        save_offered(true);
     }
     // The messages queued for the window, taken.
     static std::vector<os_message> queued() {
@@ -58,7 +58,7 @@ TEST_F(window_handler, function_keys_ask_for_their_requests_with_the_eda_keys_mo
     for (const key_case& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " key " + std::to_string(c.vk));
         reset();
-        window_hooks.save_possible = [] { return true; };
+        save_offered(true);
         start(c.settings);
         key(c.vk);
         EXPECT_EQ(take_pending(), c.request);
@@ -67,7 +67,7 @@ TEST_F(window_handler, function_keys_ask_for_their_requests_with_the_eda_keys_mo
 
 TEST_F(window_handler, f2_asks_to_save_only_while_a_save_is_possible) {
     start("");
-    window_hooks.save_possible = [] { return false; };
+    save_offered(false);
     key(OS_VK_F2);
     EXPECT_EQ(take_pending(), 0);
 }
@@ -329,9 +329,9 @@ TEST_F(window_handler, the_help_file_opens_only_as_a_link_or_a_file_inside_the_g
 }
 
 TEST_F(window_handler, the_bar_follows_the_screen_the_save_switch_and_the_choices) {
-    static bool full = false, can_save = false;
+    static bool full = false;
     system_builtin_hooks.fullscreen_active = [] { return full; };
-    window_hooks.save_possible = [] { return can_save; };
+    save_offered(false);
     start("QRNMENU\t1\n");
     auto item = [](uint32_t id) { return *os_menu_find(main_menu(), id); };
     send(OS_MSG_INITMENU);
@@ -340,7 +340,7 @@ TEST_F(window_handler, the_bar_follows_the_screen_the_save_switch_and_the_choice
     EXPECT_TRUE(item(40047).greyed);
     EXPECT_TRUE(item(40048).greyed);
     full = true;
-    can_save = true;
+    save_offered(true);
     skip_state.prev_choice_available = 1;
     send(OS_MSG_INITMENU);
     EXPECT_FALSE(item(40009).greyed);
@@ -352,7 +352,7 @@ TEST_F(window_handler, the_bar_follows_the_screen_the_save_switch_and_the_choice
     EXPECT_TRUE(item(40009).greyed);
     // The screen items of the plain menu: full screen or the window checked.
     reset();
-    window_hooks.save_possible = [] { return can_save; };
+    save_offered(true);
     system_builtin_hooks.fullscreen_active = [] { return full; };
     start("");
     send(OS_MSG_INITMENU);
@@ -362,7 +362,6 @@ TEST_F(window_handler, the_bar_follows_the_screen_the_save_switch_and_the_choice
     send(OS_MSG_INITMENU);
     EXPECT_FALSE(item(40002).checked);
     EXPECT_TRUE(item(40003).checked);
-    can_save = false;
 }
 
 TEST_F(window_handler, clipboard_changes_are_counted) {

@@ -141,24 +141,6 @@ TEST_F(system_requests, wide_mode_passes_the_stored_value) {
     EXPECT_EQ(script_log, std::vector<std::string>{"wide 1"});
 }
 
-TEST_F(system_requests, native_loads_make_the_loop_return_load_in_the_same_pass) {
-    static int loads = 0;
-    loads = 0;
-    window_hooks.quick_load = [] {
-        ++loads;
-        return -1;
-    };
-    system_request_ask(5);
-    EXPECT_EQ(run_passes(3), 2);
-    EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(script_log.empty());
-    // A quick load that finds no file is consumed without a load.
-    window_hooks.quick_load = [] { return 0; };
-    system_request_ask(5);
-    EXPECT_TRUE(system_request_dispatch() == false);
-    EXPECT_EQ(system_request_pending_code(), 0);
-}
-
 TEST_F(system_requests, unknown_codes_are_consumed_without_effect) {
     system_request_ask(7);
     passes();
@@ -180,9 +162,8 @@ TEST_F(system_requests, direction_keys_and_left_clicks_forget_the_pending_reques
 }
 
 TEST_F(system_requests, a_reset_clears_the_section_the_requests_and_the_save_switches) {
-    static int cleared = 0;
-    cleared = 0;
-    window_hooks.save_switches_clear = [] { ++cleared; };
+    save_offered(true);
+    save_state.point_enabled = 1;
     event_add_last(crc32_of("open"), crc32_of("$save_screen@GLOBAL"));
     raise("open");
     passes();
@@ -191,7 +172,7 @@ TEST_F(system_requests, a_reset_clears_the_section_the_requests_and_the_save_swi
     EXPECT_EQ(sysmenu_section_code(), 0);
     EXPECT_EQ(system_request_pending_code(), 0);
     EXPECT_EQ(system_request_current(), 0);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(save_state.menu_enabled + save_state.point_enabled + save_state.snapshot_exists, 0);
 }
 
 // --- The section's hit areas.

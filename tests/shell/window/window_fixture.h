@@ -17,6 +17,7 @@
 #include "platform/os_menu.h"
 #include "shell/input/input_install.h"
 #include "shell/input/input_state.h"
+#include "shell/save/save_file.h"
 #include "shell/window/main_window_handler.h"
 #include "shell/window/system_requests.h"
 #include "shell/window/window_hooks.h"
@@ -26,6 +27,11 @@
 
 class window_test : public script_test {
 protected:
+    // Saving is offered while the save-menu switch is on and a save point took a snapshot.
+    static void save_offered(bool on) {
+        save_state.menu_enabled = on ? 1 : 0;
+        save_state.snapshot_exists = on ? 1 : 0;
+    }
     void SetUp() override {
         script_test::SetUp();
         reset();
@@ -41,6 +47,7 @@ protected:
         system_requests_state_clear();
         input_state_clear();
         window_hooks_reset();
+        save_state = {};
         general_builtin_hooks_reset();
         system_builtin_hooks_reset();
         message_box_hooks_reset();

@@ -14,9 +14,10 @@
 ; cursor keys or their keys 1 and 2, each pulling the picture over to itself while it has the focus;
 ; clicking one lets the picture be dragged with the left button. Then the demo waits until the
 ; player closes the window and answers the quit question. Saving is offered from the save point
-; after the message scene: the save request (F2 or the menu's save item) saves to slot 1, and the
-; load request (F3 or the menu's load item) writes a line to the debug log and loads slot 1 when it
-; exists, so the demo goes on from its save point. The requests' events are registered under names
+; after the message scene: the save request (F2 or the menu's save item) opens the save dialog, slot
+; 1 shown as new, and saves to the slot chosen; the load request (F3 or the menu's load item) writes a
+; line to the debug log and opens the load dialog, and a slot chosen there is loaded, so the demo
+; goes on from its save point. The requests' events are registered under names
 ; whose CRC-32 is the requests' keys.
 .lines 80
 .entry main
@@ -34,20 +35,40 @@
     builtin_pop event_add_last 2
     ret
 
-; The load request: a note, then slot 1 when it was saved.
+; The load request: a note, then the slot chosen in the load dialog (-1: none).
 .function $load_request@GLOBAL
     line 14
+    locals int
     pushs "load request"
     builtin_pop debugout 1
+    push -1
     push 1
+    builtin loadsave_dialog 2
+    set_pop int local 0
+    load int local 0
+    push 1
+    add
+    jf load_none
+    load int local 0
     builtin_pop savefile_load 1
+load_none:
     ret
 
-; The save request: slot 1.
+; The save request: the slot chosen in the save dialog, slot 1 shown as new.
 .function $save_request@GLOBAL
     line 15
+    locals int
     push 1
+    push 0
+    builtin loadsave_dialog 2
+    set_pop int local 0
+    load int local 0
+    push 1
+    add
+    jf save_none
+    load int local 0
     builtin_pop savefile_save 1
+save_none:
     ret
 
 ; greet(text): a chime and the voice, and the text in a message box.

@@ -74,6 +74,7 @@ struct headless_dialog_record {
     std::vector<os_control> shown;
     int32_t result = 0;
     std::vector<os_control> final_controls;
+    os_dialog_picture final_picture;  // the procedure's picture as the dialog ended
 };
 const std::vector<headless_dialog_record>& headless_dialogs();
 void headless_clear_dialogs();

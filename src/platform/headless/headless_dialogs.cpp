@@ -71,7 +71,7 @@ void wait_for_next(os_dialog& d) {
 void headless_dialog_loop(os_dialog& d) {
     const char* name = d.source && d.source->name ? d.source->name : "";
     headless_log("dialog", {name});
-    records.push_back({name, d.caption, d.controls, 0, {}});
+    records.push_back({name, d.caption, d.controls, 0, {}, {}});
     while (!d.ended) {
         if (std::optional<headless_dialog_action> a = headless_dialog_action_take()) {
             apply(d, *a);
@@ -86,6 +86,7 @@ void headless_dialog_loop(os_dialog& d) {
     if (!d.ended) os_dialog_end(d, d.default_command);
     records.back().result = d.result;
     records.back().final_controls = d.controls;
+    records.back().final_picture = d.picture;
     headless_log("dialog_end", {name, std::to_string(d.result)});
 }
 
@@ -120,7 +121,7 @@ std::optional<std::string> headless_file_dialog(const os_file_dialog_request& r,
         chosen = path;
         break;
     }
-    records.push_back({name, r.title, {}, chosen ? 1 : 2, {}});
+    records.push_back({name, r.title, {}, chosen ? 1 : 2, {}, {}});
     headless_log("dialog_end", {name, chosen ? "1" : "2"});
     return chosen;
 }

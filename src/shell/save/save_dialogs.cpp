@@ -106,7 +106,6 @@ void selection_tick(os_dialog& d, loadsave_state& s) {
 void loadsave_end(os_dialog& d, loadsave_state& s, bool ok) {
     os_dialog_kill_timer(d, loadsave_timer);
     if (!ok) s.choice = -1;
-    drop_preview(d);
     os_dialog_end(d, ok ? 1 : 2);
     reg_value_set(reg_value::LOADSAVEDLG_NumBase, s.base);
 }

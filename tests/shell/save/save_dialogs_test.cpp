@@ -3,6 +3,7 @@
 #include "shell/save/save_dialogs.h"
 
 #include "core/config/registry.h"
+#include "graphics/page/page.h"
 #include "platform/headless/headless_input.h"
 #include "tests/shell/save/save_fixture.h"
 
@@ -131,6 +132,31 @@ TEST_F(save_dialogs, loading_an_empty_slot_is_impossible_and_a_saved_one_is_chos
     // A right click cancels whatever was chosen.
     headless_push_dialog_actions({act("select", 1010, 1), act("tick"), act("rightclick")});
     EXPECT_EQ(loadsave_dialog(true, -1), -1);
+}
+
+TEST_F(save_dialogs, the_preview_shows_the_thumbnail_of_the_row_selected) {
+    page* p = page_create32(40, 20, 0);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 40; ++x) page_row(*p, y)[4 * x + 2] = uint8_t(6 * x + y);
+    ASSERT_TRUE(thumbnail_grab(4, 2, p->id));
+    std::vector<uint8_t> grabbed = save_thumbnail();
+    run_to_save_point();
+    save_slot(104, "絵");
+    ASSERT_TRUE(thumbnail_grab(0, 0, p->id));
+    save_slot(105, "絵なし");
+    headless_push_dialog_actions({act("select", 1010, 3), act("tick"), act("cancel")});
+    loadsave_dialog(true, -1);
+    const os_dialog_picture& shown = headless_dialogs().back().final_picture;
+    EXPECT_EQ(shown.x, 10);
+    EXPECT_EQ(shown.y, 202);
+    EXPECT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.height, 2);
+    EXPECT_EQ(shown.pixels, grabbed);
+    // Another row drops it; a file without a thumbnail shows none.
+    headless_push_dialog_actions({act("select", 1010, 3), act("tick"), act("select", 1010, 4), act("tick"), act("ok")});
+    EXPECT_EQ(loadsave_dialog(true, -1), 105);
+    EXPECT_TRUE(headless_dialogs().back().final_picture.pixels.empty());
+    page_free(p, 1);
 }
 
 TEST_F(save_dialogs, a_stored_auto_quick_base_opens_that_page_to_load_and_page_one_to_save) {

@@ -203,8 +203,8 @@ int screen_capture() {
     std::string base = run_mode == 1 ? env_capture_name() : os_window_title(main_window());
     // A folder that is not there opens the default one instead.
     std::string folder = os_is_folder(capture_folder_text) ? capture_folder_text : capture_folder_default();
-    std::optional<std::string> path = file_name_dialog(true, "画面の保存(キャプチャ)", folder, "BMP Files (*.BMP)", "*.bmp", "bmp",
-                                                  capture_default_name(sjis_cut(base, path_size - 1)));
+    std::optional<std::string> path = file_name_dialog(true, "画面の保存(キャプチャ)", folder, "BMP Files (*.BMP)",
+                                                       "*.bmp", "bmp", capture_default_name(sjis_cut(base, path_size - 1)));
     if (!path || capture_bmp_write(*path) != 0) return -1;
     capture_folder_remember(*path);
     reg_value_set(reg_value::CapFolder, capture_folder_text);
@@ -214,5 +214,6 @@ int screen_capture() {
 std::optional<std::string> text_save_dialog(const std::string& suggested_path) {
     std::string folder = file_folder_of(suggested_path);
     std::size_t skip = folder.empty() ? 0 : folder.size() + 1;
-    return file_name_dialog(true, "テキストの保存", folder, "TXT Files (*.TXT)", "*.txt", "txt", suggested_path.substr(skip));
+    return file_name_dialog(true, "テキストの保存", folder, "TXT Files (*.TXT)", "*.txt", "txt",
+                            suggested_path.substr(skip));
 }

@@ -1,7 +1,7 @@
 #include "shell/save/save_dialogs.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/builtins/builtins_internal.h"
 #include "core/config/registry.h"

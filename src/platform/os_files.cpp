@@ -40,12 +40,23 @@ std::vector<std::string_view> split_components(std::string_view path) {
     return parts;
 }
 
-std::string disk_name(std::string_view sjis) { return sjis_to_utf8_strict(sjis).value_or(std::string(sjis)); }
-std::string engine_name(std::string_view disk) { return utf8_to_sjis_strict(disk).value_or(std::string(disk)); }
+// ASCII is the same bytes in CP932 and UTF-8, and nearly every name is ASCII: those skip iconv.
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+std::string disk_name(std::string_view sjis) {
+    if (is_ascii(sjis)) return std::string(sjis);
+    return sjis_to_utf8_strict(sjis).value_or(std::string(sjis));
+}
+std::string engine_name(std::string_view disk) {
+    if (is_ascii(disk)) return std::string(disk);
+    return utf8_to_sjis_strict(disk).value_or(std::string(disk));
+}
 
 // Finding names without regard to case reads folder listings, and every path is resolved from its
 // first component, so a run that probes many names would list and stat the same few folders over
-// and over. Two caches hold what those calls found:
+// and over. A name that is on disk as spelt is taken at once (one lstat, no listing); for the
+// others two caches hold what those calls found:
 //   - folder listings by host path, each with the folder's modification time when it was read. A
 //     listing answers again only while a stat of the folder gives the same time, and only when that
 //     time lay at least listing_settle_ns before the reading: a change within the file system's
@@ -128,13 +139,18 @@ std::string find_entry(const std::string& dir, std::string_view component, const
         key = dir + '/' + std::string(component);
         if (auto it = c.folders.find(key); it != c.folders.end()) return it->second;
     }
-    const folder_listing* l = listing_of(c, dir);
-    if (!l) {
-        // A folder that can be searched but not listed: only the name as spelt can be found.
-        struct stat st;
-        const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
-        return ::lstat(full.c_str(), &st) == 0 ? disk : std::string();
+    // The entry spelt as asked is the answer whenever it exists, so the listing is read only for
+    // a name that is not there as spelt (a name held in its bytes only while it has no NUL).
+    const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
+    struct stat st;
+    const bool there = ::lstat(full.c_str(), &st) == 0;
+    if (there && disk.find('\0') == std::string::npos) {
+        if (folder) c.folders[key] = disk;
+        return disk;
     }
+    const folder_listing* l = listing_of(c, dir);
+    // A folder that can be searched but not listed: only the name as spelt can be found.
+    if (!l) return there ? disk : std::string();
     const std::string* found = nullptr;
     for (const folder_entry_name& e : l->entries) {
         if (e.disk == disk) {
@@ -201,9 +217,11 @@ os_file os_file_open(std::string_view path, const char* mode) {
     std::string host = os_host_path(path);
     if (host.empty()) return nullptr;
     struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    // A mode that writes may create the file.
-    if (std::strpbrk(mode, "wa+")) forget_cached_names();
+    const bool exists = ::stat(host.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    // A mode that writes creates the file when it is not there (writing to one that is, as the
+    // debug log does on every line, leaves every listing as it was).
+    if (!exists && std::strpbrk(mode, "wa+")) forget_cached_names();
     return os_file(std::fopen(host.c_str(), mode));
 }
 

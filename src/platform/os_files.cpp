@@ -83,6 +83,11 @@ struct files_cache {
     std::mutex lock;
     std::unordered_map<std::string, folder_listing> listings;
     std::unordered_map<std::string, std::string> folders;  // dir + '/' + component -> disk name
+    // A path's folder part as the engine spells it (up to its last separator) -> its host path
+    // and whether a separator follows, for folder parts whose every component was found (so each
+    // is in `folders`): a path in a folder met before resolves only its last component.
+    std::unordered_map<std::string, std::pair<std::string, bool>> resolved;
+    uint64_t generation = 0;  // counts the times the caches were dropped
 };
 
 files_cache& cache() {
@@ -95,6 +100,8 @@ void forget_cached_names() {
     std::lock_guard hold(c.lock);
     c.listings.clear();
     c.folders.clear();
+    c.resolved.clear();
+    ++c.generation;
 }
 
 int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -180,8 +187,30 @@ std::string os_host_path(std::string_view path) {
     while (last > first && parts[last - 1].empty()) --last;
     bool resolving = true;
     bool need_sep = false;
-    for (std::size_t i = first; i < parts.size(); ++i) {
+    // A path whose last component names something, in a folder part resolved before, starts there.
+    const std::size_t last_part = parts.size() - 1;
+    const bool in_folder = last_part > first && !parts[last_part].empty() && path.find('\0') == std::string_view::npos;
+    const std::string_view folder_part = in_folder ? path.substr(0, std::size_t(parts[last_part].data() - path.data())) : "";
+    std::size_t from = first;
+    uint64_t generation = 0;
+    if (in_folder) {
+        files_cache& fc = cache();
+        std::lock_guard hold(fc.lock);
+        generation = fc.generation;
+        if (auto it = fc.resolved.find(std::string(folder_part)); it != fc.resolved.end()) {
+            host = it->second.first;
+            need_sep = it->second.second;
+            from = last_part;
+        }
+    }
+    for (std::size_t i = from; i < parts.size(); ++i) {
         std::string_view c = parts[i];
+        if (in_folder && i == last_part && from != last_part && resolving) {
+            files_cache& fc = cache();
+            std::lock_guard hold(fc.lock);
+            // Unless the caches were dropped meanwhile, when what was found may be out of date.
+            if (fc.generation == generation) fc.resolved.try_emplace(std::string(folder_part), host, need_sep);
+        }
         if (c.empty()) continue;
         std::string name = disk_name(c);
         if (resolving && c != "." && c != "..") {

@@ -63,9 +63,10 @@ std::string engine_name(std::string_view disk) {
 //     timestamp granularity could otherwise leave the time unchanged.
 //   - the folders that earlier paths went through (a folder and a component to the entry's name on
 //     disk), used without asking the disk again.
-// Both are dropped whenever the program itself creates, replaces or removes a file or folder, or
-// changes the current folder (keys may be relative to it). A folder that another program renames
-// while this one runs keeps its old spelling until then.
+// When the program itself creates, replaces or removes a file or folder, what it knew of that
+// folder is dropped; when it changes the current folder, everything is (keys may be relative to
+// it). A folder that another program renames while this one runs keeps its old spelling until the
+// program changes something in the folder that holds it.
 constexpr int64_t listing_settle_ns = int64_t(2) * 1000000000;
 
 struct folder_entry_name {
@@ -100,6 +101,33 @@ void forget_cached_names() {
     std::lock_guard hold(c.lock);
     c.listings.clear();
     c.folders.clear();
+    c.resolved.clear();
+    ++c.generation;
+}
+
+// What creating, replacing or removing the entry at `host` can make stale: its folder's listing
+// and the names found in that folder, plus everything cached under a relative path (which may be
+// the same folder); the whole-path cache is derived from the names and goes with them. A path
+// that is relative or not in plain form (".", "..", "//") drops everything.
+void forget_cached_names_around(const std::string& host) {
+    const bool plain = !host.empty() && host[0] == '/' && host.find("//") == std::string::npos &&
+                       host.find("/./") == std::string::npos && host.find("/../") == std::string::npos &&
+                       !host.ends_with("/.") && !host.ends_with("/..");
+    if (!plain) {
+        forget_cached_names();
+        return;
+    }
+    const std::size_t slash = host.rfind('/');
+    const std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
+    const std::string names_in = dir + '/';  // the folder-name keys of entries of dir (and below)
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    std::erase_if(c.listings, [&](const auto& l) { return l.first.empty() || l.first[0] != '/' || l.first == dir; });
+    // A key of the current folder's entries is "/" and the name; a key below "/" has two slashes.
+    std::erase_if(c.folders, [&](const auto& f) {
+        const std::string& key = f.first;
+        return key[0] != '/' || key.find('/', 1) == std::string::npos || key.starts_with(names_in);
+    });
     c.resolved.clear();
     ++c.generation;
 }
@@ -250,7 +278,7 @@ os_file os_file_open(std::string_view path, const char* mode) {
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     // A mode that writes creates the file when it is not there (writing to one that is, as the
     // debug log does on every line, leaves every listing as it was).
-    if (!exists && std::strpbrk(mode, "wa+")) forget_cached_names();
+    if (!exists && std::strpbrk(mode, "wa+")) forget_cached_names_around(host);
     return os_file(std::fopen(host.c_str(), mode));
 }
 
@@ -328,7 +356,7 @@ std::string os_real_path(std::string_view path) {
 bool os_make_folder(std::string_view path) {
     std::string host = os_host_path(path);
     if (host.empty()) return false;
-    forget_cached_names();
+    forget_cached_names_around(host);
     if (::mkdir(host.c_str(), 0777) == 0) return true;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -336,7 +364,7 @@ bool os_make_folder(std::string_view path) {
 
 bool os_remove_file(std::string_view path) {
     std::string host = os_host_path(path);
-    forget_cached_names();
+    if (!host.empty()) forget_cached_names_around(host);
     return !host.empty() && ::unlink(host.c_str()) == 0;
 }
 
@@ -364,7 +392,7 @@ bool os_replace_file(std::string_view path, std::span<const uint8_t> bytes, bool
 
 bool os_replace_host_file(const std::string& host, std::span<const uint8_t> bytes, bool durable) {
     if (host.empty()) return false;
-    forget_cached_names();
+    forget_cached_names_around(host);
     int stage = fail_replace_stage.exchange(0);
     std::string temp = host + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

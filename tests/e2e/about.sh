@@ -1,9 +1,9 @@
 #!/bin/sh
 # The version dialog from the help menu in both kinds of run. The development run (the script in the
 # loose set "update") opens ABOUTDIALOG_DEBUG: OK stores the check boxes (1014 keeps its default 1)
-# and the two texts, the
-# link opens its address, and a right click closes with 2. The packaged run (the script moved into
-# the data set, no update set) opens ABOUTDIALOG, whose OK leaves every stored option as it was.
+# and the two texts, the link opens its address, and a right click closes with 2. The packaged run
+# (the script moved into the data set, no update set) opens ABOUTDIALOG, whose OK leaves every
+# stored option as it was.
 . "$(dirname "$0")/game_run.sh"
 . "$here/store.sh"
 run() {

@@ -22,6 +22,9 @@ fuzz_sources_of(platform_headless headless_sources)
 add_library(fuzz_script_core STATIC ${core_sources} ${graphics_sources} ${platform_sources} ${headless_sources}
   ${CMAKE_SOURCE_DIR}/tools/bvo_assembler.cpp)
 target_include_directories(fuzz_script_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+# The CP932 table is written at build time (src/platform/CMakeLists.txt).
+target_include_directories(fuzz_script_core PRIVATE ${CP932_TABLE_DIR})
+add_dependencies(fuzz_script_core cp932_table_data)
 target_compile_definitions(fuzz_script_core PUBLIC BRIVEL_VM_STEP_LIMIT=1)
 target_compile_options(fuzz_script_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined
   -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

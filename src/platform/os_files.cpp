@@ -40,21 +40,33 @@ std::vector<std::string_view> split_components(std::string_view path) {
     return parts;
 }
 
-std::string disk_name(std::string_view sjis) { return sjis_to_utf8_strict(sjis).value_or(std::string(sjis)); }
-std::string engine_name(std::string_view disk) { return utf8_to_sjis_strict(disk).value_or(std::string(disk)); }
+// ASCII is the same bytes in CP932 and UTF-8, and nearly every name is ASCII: those skip iconv.
+bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+std::string disk_name(std::string_view sjis) {
+    if (is_ascii(sjis)) return std::string(sjis);
+    return sjis_to_utf8_strict(sjis).value_or(std::string(sjis));
+}
+std::string engine_name(std::string_view disk) {
+    if (is_ascii(disk)) return std::string(disk);
+    return utf8_to_sjis_strict(disk).value_or(std::string(disk));
+}
 
 // Finding names without regard to case reads folder listings, and every path is resolved from its
 // first component, so a run that probes many names would list and stat the same few folders over
-// and over. Two caches hold what those calls found:
+// and over. A name that is on disk as spelt is taken at once (one lstat, no listing); for the
+// others two caches hold what those calls found:
 //   - folder listings by host path, each with the folder's modification time when it was read. A
 //     listing answers again only while a stat of the folder gives the same time, and only when that
 //     time lay at least listing_settle_ns before the reading: a change within the file system's
 //     timestamp granularity could otherwise leave the time unchanged.
 //   - the folders that earlier paths went through (a folder and a component to the entry's name on
 //     disk), used without asking the disk again.
-// Both are dropped whenever the program itself creates, replaces or removes a file or folder, or
-// changes the current folder (keys may be relative to it). A folder that another program renames
-// while this one runs keeps its old spelling until then.
+// When the program itself creates, replaces or removes a file or folder, what it knew of that
+// folder is dropped; when it changes the current folder, everything is (keys may be relative to
+// it). A folder that another program renames while this one runs keeps its old spelling until the
+// program changes something in the folder that holds it.
 constexpr int64_t listing_settle_ns = int64_t(2) * 1000000000;
 
 struct folder_entry_name {
@@ -72,6 +84,11 @@ struct files_cache {
     std::mutex lock;
     std::unordered_map<std::string, folder_listing> listings;
     std::unordered_map<std::string, std::string> folders;  // dir + '/' + component -> disk name
+    // A path's folder part as the engine spells it (up to its last separator) -> its host path
+    // and whether a separator follows, for folder parts whose every component was found (so each
+    // is in `folders`): a path in a folder met before resolves only its last component.
+    std::unordered_map<std::string, std::pair<std::string, bool>> resolved;
+    uint64_t generation = 0;  // counts the times the caches were dropped
 };
 
 files_cache& cache() {
@@ -84,6 +101,35 @@ void forget_cached_names() {
     std::lock_guard hold(c.lock);
     c.listings.clear();
     c.folders.clear();
+    c.resolved.clear();
+    ++c.generation;
+}
+
+// What creating, replacing or removing the entry at `host` can make stale: its folder's listing
+// and the names found in that folder, plus everything cached under a relative path (which may be
+// the same folder); the whole-path cache is derived from the names and goes with them. A path
+// that is relative or not in plain form (".", "..", "//") drops everything.
+void forget_cached_names_around(const std::string& host) {
+    const bool plain = !host.empty() && host[0] == '/' && host.find("//") == std::string::npos &&
+                       host.find("/./") == std::string::npos && host.find("/../") == std::string::npos &&
+                       !host.ends_with("/.") && !host.ends_with("/..");
+    if (!plain) {
+        forget_cached_names();
+        return;
+    }
+    const std::size_t slash = host.rfind('/');
+    const std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
+    const std::string names_in = dir + '/';  // the folder-name keys of entries of dir (and below)
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    std::erase_if(c.listings, [&](const auto& l) { return l.first.empty() || l.first[0] != '/' || l.first == dir; });
+    // A key of the current folder's entries is "/" and the name; a key below "/" has two slashes.
+    std::erase_if(c.folders, [&](const auto& f) {
+        const std::string& key = f.first;
+        return key[0] != '/' || key.find('/', 1) == std::string::npos || key.starts_with(names_in);
+    });
+    c.resolved.clear();
+    ++c.generation;
 }
 
 int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -128,13 +174,18 @@ std::string find_entry(const std::string& dir, std::string_view component, const
         key = dir + '/' + std::string(component);
         if (auto it = c.folders.find(key); it != c.folders.end()) return it->second;
     }
-    const folder_listing* l = listing_of(c, dir);
-    if (!l) {
-        // A folder that can be searched but not listed: only the name as spelt can be found.
-        struct stat st;
-        const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
-        return ::lstat(full.c_str(), &st) == 0 ? disk : std::string();
+    // The entry spelt as asked is the answer whenever it exists, so the listing is read only for
+    // a name that is not there as spelt (a name held in its bytes only while it has no NUL).
+    const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
+    struct stat st;
+    const bool there = ::lstat(full.c_str(), &st) == 0;
+    if (there && disk.find('\0') == std::string::npos) {
+        if (folder) c.folders[key] = disk;
+        return disk;
     }
+    const folder_listing* l = listing_of(c, dir);
+    // A folder that can be searched but not listed: only the name as spelt can be found.
+    if (!l) return there ? disk : std::string();
     const std::string* found = nullptr;
     for (const folder_entry_name& e : l->entries) {
         if (e.disk == disk) {
@@ -164,8 +215,30 @@ std::string os_host_path(std::string_view path) {
     while (last > first && parts[last - 1].empty()) --last;
     bool resolving = true;
     bool need_sep = false;
-    for (std::size_t i = first; i < parts.size(); ++i) {
+    // A path whose last component names something, in a folder part resolved before, starts there.
+    const std::size_t last_part = parts.size() - 1;
+    const bool in_folder = last_part > first && !parts[last_part].empty() && path.find('\0') == std::string_view::npos;
+    const std::string_view folder_part = in_folder ? path.substr(0, std::size_t(parts[last_part].data() - path.data())) : "";
+    std::size_t from = first;
+    uint64_t generation = 0;
+    if (in_folder) {
+        files_cache& fc = cache();
+        std::lock_guard hold(fc.lock);
+        generation = fc.generation;
+        if (auto it = fc.resolved.find(std::string(folder_part)); it != fc.resolved.end()) {
+            host = it->second.first;
+            need_sep = it->second.second;
+            from = last_part;
+        }
+    }
+    for (std::size_t i = from; i < parts.size(); ++i) {
         std::string_view c = parts[i];
+        if (in_folder && i == last_part && from != last_part && resolving) {
+            files_cache& fc = cache();
+            std::lock_guard hold(fc.lock);
+            // Unless the caches were dropped meanwhile, when what was found may be out of date.
+            if (fc.generation == generation) fc.resolved.try_emplace(std::string(folder_part), host, need_sep);
+        }
         if (c.empty()) continue;
         std::string name = disk_name(c);
         if (resolving && c != "." && c != "..") {
@@ -201,9 +274,11 @@ os_file os_file_open(std::string_view path, const char* mode) {
     std::string host = os_host_path(path);
     if (host.empty()) return nullptr;
     struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    // A mode that writes may create the file.
-    if (std::strpbrk(mode, "wa+")) forget_cached_names();
+    const bool exists = ::stat(host.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    // A mode that writes creates the file when it is not there (writing to one that is, as the
+    // debug log does on every line, leaves every listing as it was).
+    if (!exists && std::strpbrk(mode, "wa+")) forget_cached_names_around(host);
     return os_file(std::fopen(host.c_str(), mode));
 }
 
@@ -281,7 +356,7 @@ std::string os_real_path(std::string_view path) {
 bool os_make_folder(std::string_view path) {
     std::string host = os_host_path(path);
     if (host.empty()) return false;
-    forget_cached_names();
+    forget_cached_names_around(host);
     if (::mkdir(host.c_str(), 0777) == 0) return true;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -289,7 +364,7 @@ bool os_make_folder(std::string_view path) {
 
 bool os_remove_file(std::string_view path) {
     std::string host = os_host_path(path);
-    forget_cached_names();
+    if (!host.empty()) forget_cached_names_around(host);
     return !host.empty() && ::unlink(host.c_str()) == 0;
 }
 
@@ -317,7 +392,7 @@ bool os_replace_file(std::string_view path, std::span<const uint8_t> bytes, bool
 
 bool os_replace_host_file(const std::string& host, std::span<const uint8_t> bytes, bool durable) {
     if (host.empty()) return false;
-    forget_cached_names();
+    forget_cached_names_around(host);
     int stage = fail_replace_stage.exchange(0);
     std::string temp = host + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

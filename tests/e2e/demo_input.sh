@@ -7,6 +7,8 @@ export BRIVEL_HEADLESS_INPUT="$here/demo_input.txt"
 run_game 5000 ok
 tail -n 1 headless.log | grep -qx "exit	0" || fail "no orderly exit last"
 [ "$(grep -c "^box	" headless.log)" = 1 ] || fail "more boxes than the greeting"
+# After the drop the tabbed configuration opens; with no dialog line left it takes its default.
+grep -qx "dialog	CONFIG_ALL" headless.log || fail "the configuration did not open after the drop"
 # Nothing paints under a moving sprite, so the picture leaves its corners behind: at button 1's
 # place, at button 2's and at the end of the drag.
 "$here/png_check.py" shot.png - 40,140=0,0,128 480,140=0,0,128 250,260=0,0,128 449,359=255,255,128 \

@@ -145,6 +145,12 @@ TEST(dialog_host, the_file_dialog_takes_its_name_box_and_asks_before_overwriting
     EXPECT_EQ(headless_dialogs()[0].name, "SAVEFILE");
     EXPECT_EQ(headless_dialogs()[0].result, 1);
     EXPECT_EQ(headless_dialogs()[2].result, 2);
+    // A folder that is not there opens the current one, as the sdl browser does.
+    r.folder = "missing";
+    headless_push_dialog_actions({act("ok")});
+    os_file_dialog_request here = r;
+    here.folder = os_current_folder();
+    EXPECT_EQ(os_file_dialog(r), os_file_dialog_path(here, "first"));
 }
 
 TEST(dialog_host, file_dialog_paths) {

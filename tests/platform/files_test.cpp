@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/headless/headless_control.h"
 #include "tests/support/temp_folder.h"
 
@@ -13,6 +16,33 @@ TEST(files, components_resolve_without_regard_to_case) {
     EXPECT_EQ(os_host_path(t.path() + "\\data\\sub\\bg01.png"), t.host_path() + "/Data/Sub/BG01.png");
     // A missing tail is kept as written, so new files can be made under it.
     EXPECT_EQ(os_host_path(t.path() + "\\data\\New\\x.txt"), t.host_path() + "/Data/New/x.txt");
+}
+
+TEST(files, a_name_as_spelt_wins_over_its_other_spellings) {
+    temp_folder t;
+    // Made on disk directly: writing through the program would find the first spelling again.
+    for (const char* name : {"Dir/b.txt", "Dir/B.TXT", "dir/x"}) {
+        std::filesystem::path host = t.host_path() + "/" + name;
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host) << name;
+    }
+    const struct {
+        const char* path;
+        const char* host;
+    } cases[] = {
+        {"Dir\\B.TXT", "/Dir/B.TXT"},
+        {"Dir\\b.txt", "/Dir/b.txt"},
+        {"dir\\x", "/dir/x"},
+        {"DIR\\b.Txt", "/Dir/B.TXT"},  // no spelling matches: the first in byte order
+        {"dir\\b.txt", "/dir/b.txt"},  // the folder as spelt, where the name is missing: kept
+        {"DIR\\x", "/Dir/x"},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second time from remembered folders
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(os_host_path(t.file(c.path)), t.host_path() + c.host);
+        }
+    }
 }
 
 TEST(files, shift_jis_names_map_to_utf8_on_disk) {

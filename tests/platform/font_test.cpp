@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/os_font.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -62,6 +64,37 @@ TEST(Cp932Table, MapsTheWindowsForms) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(os_cp932_to_unicode(code_of(c.text)), c.unicode);
     }
+}
+
+// The table is built ahead of time; every code must still give what this machine's iconv CP932 gives
+// for the character's bytes (a single byte, or a lead byte and the byte after it), and 0 where it
+// has no mapping or the code is no character.
+TEST(Cp932Table, EqualsIconvForEveryCode) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    auto iconv_answer = [&](uint16_t code) -> char32_t {
+        auto first = uint8_t(code), second = uint8_t(code >> 8);
+        std::size_t count = sjis_is_lead(first) ? 2 : 1;
+        if (count == 1 ? second != 0 : second < 0x40 || second > 0xFC) return 0;
+        char in[2] = {char(first), char(second)};
+        char* src = in;
+        std::size_t src_left = count;
+        unsigned char out[8] = {};
+        char* dst = reinterpret_cast<char*>(out);
+        std::size_t dst_left = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &src_left, &dst, &dst_left) == std::size_t(-1) || src_left || dst_left != 4) return 0;
+        return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
+    };
+    int wrong = 0;
+    for (uint32_t code = 0; code < 65536; ++code) {
+        char32_t expected = iconv_answer(uint16_t(code));
+        if (os_cp932_to_unicode(uint16_t(code)) != expected && ++wrong <= 5)
+            ADD_FAILURE() << std::hex << "code 0x" << code << ": 0x" << uint32_t(os_cp932_to_unicode(uint16_t(code)))
+                          << ", iconv 0x" << uint32_t(expected);
+    }
+    EXPECT_EQ(wrong, 0);
+    iconv_close(cd);
 }
 
 TEST(OsFont, WindowsFacesAreTheIpaFaces) {

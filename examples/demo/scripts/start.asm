@@ -203,6 +203,10 @@ drag:
     jf drag
     builtin_pop mouse_event_end 0
 
+    ; The tabbed configuration of the player's settings, once the picture is dropped.
+    line 66
+    builtin_pop config_dialog_all 0
+
     line 68
     push -1
     builtin_pop wait 1

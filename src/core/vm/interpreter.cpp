@@ -1642,18 +1642,19 @@ VM_CASE(call_pop): {
         slot_set_scope(*top, scope_local);
         slot_set_bits(*top, uint32_t(argc));
         ++top;
+        // The callee's locals start at the stack top; the caller's stack ends below the count and
+        // the arguments.
+        const uint32_t sp = uint32_t(top - th->stack.slots);
         fr->ip = range->start + uint32_t(p - code);
-        fr->sp = uint32_t(top - th->stack.slots);
+        fr->sp = sp - uint32_t(argc) - 1;
         fr->discard_result = opc == uint16_t(op::call_pop);
-        call_frame_init(fr[1], fr[0]);
-        fr->sp -= uint32_t(argc) + 1;
+        call_frame_start(fr[1], target, sp, fr->line);
         ++th->depth;
+        floor = lfloor = th->stack.slots + fr->sp;
         fr = current_frame = fr + 1;
-        fr->ip = target;
         vm_current_stack.sp = &fr->sp;
         p = code + (target - range->start);
-        floor = lfloor = th->stack.slots + fr[-1].sp;
-        locals = th->stack.slots + fr->base;
+        locals = top;
         // A function that opens with its argument check: done here when the arguments pass it (the
         // fuzz build's budget pays for it as the step it was). Where installing found the check well
         // formed, only the argument count and types are left to compare.
@@ -1732,8 +1733,13 @@ VM_CASE(ret):
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
             p = code + (caller->ip - range->start);
             top = low;
-            floor = th->stack.slots + frame_floor(th);
-            lfloor = th->stack.slots + local_floor(th);
+            // frame_floor and local_floor, from the frame below the caller at hand.
+            if (th->depth > 0) {
+                floor = lfloor = th->stack.slots + caller[-1].sp;
+            } else {
+                floor = th->stack.slots + 1;
+                lfloor = th->stack.slots;
+            }
             locals = th->stack.slots + caller->base;
             VM_NEXT;
         }

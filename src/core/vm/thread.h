@@ -20,8 +20,10 @@ struct call_frame {
     uint32_t ip;              // next instruction; 0: the frame returns as soon as it resumes
     uint32_t base;            // stack index of local 0; argc at base - 1, argument k at base - 1 - k
     uint32_t sp;              // first free stack entry while this frame is on top
-    uint32_t discard_result;  // set by a call from this frame: drop the callee's return value
     int32_t line;             // current source line
+    // Everything from here on starts at zero in a new frame: kept together, so a push clears it
+    // with a few wide stores.
+    uint32_t discard_result;  // set by a call from this frame: drop the callee's return value
     uint32_t on_decide;       // click targets for buttons 130, 131, 136 (0 = none)
     uint32_t on_cancel;
     uint32_t on_skip;
@@ -106,16 +108,17 @@ thread* set_current_thread(thread* t);
 // Re-binds the current frame and the stack's sp word after the current thread's depth changed.
 void thread_sync_current_frame();
 
-// A frame pushed above below: it starts at below's stack top with below's ip and line, and nothing
-// else. Field by field: every script call pushes a frame, and zeroing the record as a whole compiles
-// to a slow string instruction. A field added to call_frame must be added here.
-inline void call_frame_init(call_frame& f, const call_frame& below) {
+// A new frame that starts at ip with its locals at sp (base = sp) on source line `line`, every
+// other field zero, each field written once. Field by field: every script call pushes a frame, and
+// zeroing the record as a whole compiles to a slow string instruction. A field added to call_frame
+// must be added here.
+inline void call_frame_start(call_frame& f, uint32_t ip, uint32_t sp, int32_t line) {
     static_assert(sizeof(call_frame) == 96);
-    f.ip = below.ip;
-    f.base = below.sp;
-    f.sp = below.sp;
+    f.ip = ip;
+    f.base = sp;
+    f.sp = sp;
+    f.line = line;
     f.discard_result = 0;
-    f.line = below.line;
     f.on_decide = f.on_cancel = f.on_skip = 0;
     f.break_target = 0;
     f.return_hook = 0;
@@ -129,6 +132,8 @@ inline void call_frame_init(call_frame& f, const call_frame& below) {
     f.wait_frame_count = 0;
     f.backlog_cursor = 0;
 }
+// A frame pushed above below: it starts at below's stack top with below's ip and line.
+inline void call_frame_init(call_frame& f, const call_frame& below) { call_frame_start(f, below.ip, below.sp, below.line); }
 
 // Pushes a zeroed frame on t holding the ip, sp and line of the frame below, base = sp; it becomes
 // the current frame when t is current. A push beyond 256 frames shows the fatal box "スタックオー

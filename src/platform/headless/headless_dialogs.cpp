@@ -91,9 +91,12 @@ void headless_dialog_loop(os_dialog& d) {
 }
 
 // The name box is control 0; OK chooses, Cancel (or no action left) cancels. Saving over a file asks
-// first; a No keeps the dialog open.
-std::optional<std::string> headless_file_dialog(const os_file_dialog_request& r, bool* failed) {
+// first; a No keeps the dialog open. A folder that is not there opens the current folder, as the sdl
+// browser does.
+std::optional<std::string> headless_file_dialog(const os_file_dialog_request& request, bool* failed) {
     *failed = false;
+    os_file_dialog_request r = request;
+    if (!r.folder.empty() && !os_is_folder(r.folder)) r.folder = os_current_folder();
     const char* name = r.save ? "SAVEFILE" : "OPENFILE";
     headless_log("dialog", {name});
     std::string typed = r.suggested_name;

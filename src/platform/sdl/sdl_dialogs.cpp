@@ -20,11 +20,13 @@ namespace {
 
 struct dialog_units {
     float x = 1.5f, y = 1.5f;  // pixels per unit
+    float font_pixels = 12.0f;  // the template font's height
 };
 
 dialog_units units_of(const os_dialog_template& t) {
     dialog_units u;
     int32_t height = (t.font_points > 0 ? t.font_points : 9) * 96 / 72;
+    u.font_pixels = float(height);
     uint32_t font = os_font_open(t.font ? t.font : "", -height, 0, os_font_pitch::any);
     if (!font) return u;
     int32_t total = 0;
@@ -237,11 +239,23 @@ bool draw_dialog(dialog_view& v, bool top) {
     if (top) ImGui::SetNextWindowFocus();
     std::string title = sdl_imgui_text(d.caption) + "###dialog" + std::to_string(v.serial);
     ImGui::Begin(title.c_str(), nullptr, flags);
+    // The controls' texts at the template font's height, which the units were measured from (the
+    // dialogs' own font of the atlas, else the layer's font scaled), and frames no taller than that
+    // with a pixel to spare above and below, so a row of check boxes keeps to its rows.
+    ImFont* font = sdl_imgui_dialog_font();
+    bool own_font = font && font->FontSize == v.u.font_pixels;
+    if (own_font)
+        ImGui::PushFont(font);
+    else
+        ImGui::SetWindowFontScale(v.u.font_pixels / ImGui::GetFont()->FontSize);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 1));
     v.action = {};
     for (std::size_t i = 0; i < d.controls.size(); ++i)
         if (on_show(d, d.controls[i])) draw_control(v, d.controls[i]);
     draw_picture(d, ImVec2(ImGui::GetWindowPos().x + style.WindowPadding.x,
                            ImGui::GetWindowPos().y + ImGui::GetFrameHeight() + style.WindowPadding.y));
+    ImGui::PopStyleVar();
+    if (own_font) ImGui::PopFont();
     if (top && v.action.what == player_action::none) {
         if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMouseClicked(1))
             v.action = {player_action::right_click};

@@ -210,18 +210,22 @@ void build_atlas() {
     layer.ranges.assign(built.begin(), built.end());
     for (std::size_t i = 0; i + 1 < layer.ranges.size() && layer.ranges[i] != 0; i += 2)
         for (unsigned c = layer.ranges[i]; c <= layer.ranges[i + 1]; ++c) layer.in_atlas[c] = true;
-    ImFont* font = nullptr;
-    if (std::optional<os_font_file> file = os_font_face_file("IPAPGothic")) {
-        ImFontConfig config;
-        config.FontNo = file->index;
-        config.OversampleH = 1;
-        config.PixelSnapH = true;
-        font = io.Fonts->AddFontFromFileTTF(file->path.c_str(), font_pixels, &config, layer.ranges.data());
-    }
-    if (!font) {
-        ImFontConfig config;
-        config.SizePixels = font_pixels;
-        io.Fonts->AddFontDefault(&config);
+    // The layer's own size first (the default font), then the dialogs' size.
+    std::optional<os_font_file> file = os_font_face_file("IPAPGothic");
+    for (float pixels : {font_pixels, sdl_imgui_dialog_font_pixels}) {
+        ImFont* font = nullptr;
+        if (file) {
+            ImFontConfig config;
+            config.FontNo = file->index;
+            config.OversampleH = 1;
+            config.PixelSnapH = true;
+            font = io.Fonts->AddFontFromFileTTF(file->path.c_str(), pixels, &config, layer.ranges.data());
+        }
+        if (!font) {
+            ImFontConfig config;
+            config.SizePixels = pixels;
+            io.Fonts->AddFontDefault(&config);
+        }
     }
     io.Fonts->Build();
     layer.atlas_stale = false;
@@ -1159,6 +1163,11 @@ bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame) {
 }
 
 std::string sdl_imgui_text(std::string_view sjis) { return shown_text(sjis); }
+
+ImFont* sdl_imgui_dialog_font() {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    return atlas->Fonts.Size > 1 ? atlas->Fonts[1] : nullptr;
+}
 
 bool sdl_imgui_message_box(const std::string& text, const std::string& caption, os_box_buttons buttons,
                            os_box_icon icon, os_box_answer* answer) {

@@ -41,6 +41,8 @@
 #include "platform/os_dialogs.h"
 #include "platform/os_window.h"
 
+struct ImFont;
+
 // One menu line: the bar's height, and the status strip's without its border line.
 constexpr int sdl_imgui_bar_height = 20;
 
@@ -83,6 +85,10 @@ void sdl_imgui_window_closing(os_window window);
 // must neither take messages nor raise a box (a view that asks a question draws it itself, or ends
 // and leaves the question to its caller).
 bool sdl_imgui_run_modal(const std::function<bool(bool top)>& frame);
+
+// The dialogs' font: the layer's face at the height of a 9-point template font on a 96-dpi screen.
+inline constexpr float sdl_imgui_dialog_font_pixels = 12.0f;
+ImFont* sdl_imgui_dialog_font();
 
 // A Shift-JIS text as a view hands it to ImGui (UTF-8); characters the font atlas lacks are added
 // before the next frame.

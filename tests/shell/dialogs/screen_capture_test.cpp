@@ -182,6 +182,7 @@ TEST_F(capture, a_cap_folder_that_is_no_folder_opens_the_default) {
 }
 
 TEST_F(capture, the_text_save_dialog_gives_a_path_only_when_one_was_chosen) {
+    ASSERT_TRUE(os_make_folder("desk"));
     headless_push_dialog_actions({act("cancel")});
     EXPECT_EQ(text_save_dialog("desk\\notes.txt"), std::nullopt);
     headless_push_dialog_actions({act("ok")});

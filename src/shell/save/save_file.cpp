@@ -1,6 +1,7 @@
 #include "shell/save/save_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -46,59 +47,111 @@ bool magic_ok(std::span<const uint8_t> file) {
 
 // --- Blob writing.
 
+// The blob is appended to out, records placed in one step each; an object's save_mark holds its
+// record's blob offset once written (-1 before), so a shared object costs one look at its own
+// header, never a table lookup. Handles that find no object share one record per kind.
 struct blob_writer {
-    std::vector<uint8_t>& blob;
-    std::unordered_map<uint32_t, uint32_t> strings;  // handle -> offset
-    std::unordered_map<uint32_t, uint32_t> arrays;
+    std::vector<uint8_t>& out;
+    std::size_t base;  // where the blob starts in out
+    uint32_t missing[3] = {none, none, none};  // string, number array, string array
 
+    static constexpr uint32_t none = 0xFFFFFFFFu;
+
+    uint8_t* room(std::size_t n) {
+        std::size_t at = out.size();
+        out.resize(at + n);
+        return out.data() + at;
+    }
+    uint32_t offset() const { return uint32_t(out.size() - base); }
+
+    uint32_t put_string(const char* text, uint32_t size) {
+        uint32_t at = offset();
+        uint8_t* p = room(12 + std::size_t(size));
+        put_u32({p, 12}, 0, 0);
+        put_u32({p, 12}, 4, at);
+        put_u32({p, 12}, 8, size);
+        std::memcpy(p + 12, text, size);
+        return at;
+    }
     uint32_t string_record(uint32_t handle) {
-        if (auto it = strings.find(handle); it != strings.end()) return it->second;
-        const string_object* s = string_find(handle);
-        uint32_t offset = uint32_t(blob.size());
-        strings.emplace(handle, offset);
-        const char* text = s ? string_chars(s) : "";
-        uint32_t size = s ? s->size : 1;
-        byte_writer w{blob};
-        w.i32(0);
-        w.u32(offset);
-        w.u32(size);
-        w.bytes({reinterpret_cast<const uint8_t*>(text), size});
-        return offset;
+        string_object* s = string_find(handle);
+        if (!s) return missing[0] != none ? missing[0] : (missing[0] = put_string("", 1));
+        if (s->save_mark >= 0) return uint32_t(s->save_mark);
+        uint32_t at = put_string(string_chars(s), s->size);
+        s->save_mark = int32_t(at);
+        return at;
     }
 
     uint32_t array_record(uint32_t handle, uint32_t type) {
-        if (auto it = arrays.find(handle); it != arrays.end()) return it->second;
-        const array_object* a = array_find(handle, type);
-        uint32_t offset = uint32_t(blob.size());
-        arrays.emplace(handle, offset);
-        byte_writer w{blob};
-        uint32_t d1 = a ? a->dim_outer : 1, d2 = a ? a->dim_middle : 1, d3 = a ? a->dim_inner : 1;
+        bool strings = type == type_string_array;
+        array_object* a = array_find(handle, type);
+        if (a && a->save_mark >= 0) return uint32_t(a->save_mark);
+        uint32_t& lost = missing[strings ? 2 : 1];
+        if (!a && lost != none) return lost;
+        uint32_t at = offset();
         uint32_t n = a ? array_element_count(a) : 1;
-        w.i32(0);
-        w.u32(offset);
-        w.u32(d1);
-        w.u32(d2);
-        w.u32(d3);
-        if (type != type_string_array) {
-            std::size_t at = blob.size();
-            blob.resize(at + 4 * std::size_t(n) + 4, 0);
-            if (a) {
-                const uint32_t* e = array_elements(a);
-                for (uint32_t i = 0; i < n; ++i) put_u32(blob, at + 4 * std::size_t(i), e[i]);
-            }
-            return offset;
+        uint8_t* p = room(24 + 4 * std::size_t(n));
+        std::span<uint8_t> head{p, 24};
+        put_u32(head, 0, 0);
+        put_u32(head, 4, at);
+        put_u32(head, 8, a ? a->dim_outer : 1);
+        put_u32(head, 12, a ? a->dim_middle : 1);
+        put_u32(head, 16, a ? a->dim_inner : 1);
+        if (a)
+            a->save_mark = int32_t(at);
+        else
+            lost = at;
+        // Number arrays: the elements, then 4 padding bytes; string arrays: 4 reserved bytes, then
+        // the element offsets.
+        uint8_t* elements = p + (strings ? 24 : 20);
+        put_u32({p + 20 + (strings ? 0 : 4 * std::size_t(n)), 4}, 0, 0);
+        if (!strings) {
+            if (!a)
+                put_u32({elements, 4}, 0, 0);
+            else if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(elements, array_elements(a), 4 * std::size_t(n));
+            else
+                for (uint32_t i = 0; i < n; ++i) put_u32({elements, 4 * std::size_t(n)}, 4 * i, array_elements(a)[i]);
+            return at;
         }
-        w.u32(0);
-        std::size_t at = blob.size();
-        blob.resize(at + 4 * std::size_t(n), 0);
+        // Element strings follow the array; each may move out, so positions are kept as indexes.
+        std::size_t table = std::size_t(elements - out.data());
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t element = a ? array_elements(a)[i] : 0;
-            uint32_t where = element && string_find(element) ? string_record(element) : 0xFFFFFFFFu;
-            put_u32(blob, at + 4 * std::size_t(i), where);
+            uint32_t where = element && string_find(element) ? string_record(element) : none;
+            put_u32(out, table + 4 * std::size_t(i), where);
         }
-        return offset;
+        return at;
+    }
+
+    // The record's third word of one value: its object's blob offset, or the scope for numbers.
+    uint32_t third(const value_slot& v) {
+        uint32_t type = slot_type(v);
+        if (type == type_string) return string_record(slot_handle(v));
+        if (type_is_array(type)) return array_record(slot_handle(v), type);
+        return slot_scope(v);
     }
 };
+
+// Sets the save_mark of every object the values reach (string-array elements too): -1 before a
+// blob is written, 0 after it, so no offset outlives the writer to be taken for a snapshot copy.
+void blob_marks_set(std::span<const std::span<const value_slot>> groups, int32_t mark) {
+    for (std::span<const value_slot> g : groups)
+        for (const value_slot& v : g) {
+            uint32_t type = slot_type(v);
+            if (type == type_string) {
+                if (string_object* s = string_find(slot_handle(v))) s->save_mark = mark;
+            } else if (type_is_array(type)) {
+                array_object* a = array_find(slot_handle(v), type);
+                if (!a) continue;
+                a->save_mark = mark;
+                if (type != type_string_array) continue;
+                uint32_t n = array_element_count(a);
+                for (uint32_t i = 0; i < n; ++i)
+                    if (string_object* s = string_find(array_elements(a)[i])) s->save_mark = mark;
+            }
+        }
+}
 
 // --- Blob checking.
 
@@ -194,21 +247,14 @@ std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
 
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third) {
-    blob_writer w{blob, {}, {}};
+    blob_marks_set(groups, -1);
+    blob_writer w{blob, blob.size()};
     third.assign(groups.size(), {});
     for (std::size_t g = 0; g < groups.size(); ++g) {
         third[g].resize(groups[g].size());
-        for (std::size_t i = 0; i < groups[g].size(); ++i) {
-            const value_slot& v = groups[g][i];
-            uint32_t type = slot_type(v);
-            if (type == type_string)
-                third[g][i] = w.string_record(slot_handle(v));
-            else if (type_is_array(type))
-                third[g][i] = w.array_record(slot_handle(v), type);
-            else
-                third[g][i] = slot_scope(v);
-        }
+        for (std::size_t i = 0; i < groups[g].size(); ++i) third[g][i] = w.third(groups[g][i]);
     }
+    blob_marks_set(groups, 0);
 }
 
 bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> blob) {
@@ -339,38 +385,42 @@ std::vector<uint8_t> save_file_bytes() {
     save_header_set_int(save_off_save_count, int32_t(groups[0].size()));
     save_header_set_int(save_off_local_count, int32_t(groups[1].size()));
     save_header_set_int(save_off_stack_count, int32_t(groups[2].size()));
-    std::vector<uint8_t> blob;
-    std::vector<std::vector<uint32_t>> third;
-    save_blob_build(groups, blob, third);
-    save_header_set_int(save_off_blob_size, int32_t(blob.size()));
+    std::size_t values = groups[0].size() + groups[1].size() + groups[2].size();
+    std::size_t thumb = w ? thumbnail_pixels.size() : 0;
+    std::size_t records_at = save_header_size + thumb + snapshot_frames.size() * save_frame_record_size;
+    std::size_t blob_at = records_at + values * save_value_record_size;
+    // Header, thumbnail, frames and records are placed at their offsets; the blob grows behind them
+    // while the records are filled, so nothing is copied twice.
     std::vector<uint8_t> out;
-    out.reserve(save_header_size + thumbnail_pixels.size() + snapshot_frames.size() * save_frame_record_size +
-                (groups[0].size() + groups[1].size() + groups[2].size()) * 16 + blob.size());
-    byte_writer o{out};
-    o.bytes(header_bytes);
-    if (w) o.bytes(thumbnail_pixels);
+    out.reserve(blob_at + 64 * values + 4096);
+    out.resize(blob_at);
+    if (thumb) std::memcpy(out.data() + save_header_size, thumbnail_pixels.data(), thumb);
+    std::vector<uint8_t> frames;
+    frames.reserve(snapshot_frames.size() * save_frame_record_size);
+    byte_writer f{frames};
     for (const save_frame_record& r : snapshot_frames) {
-        o.text_field(r.object, 128);
-        o.u32(r.ip);
-        o.i32(r.base);
-        o.i32(r.top);
-        o.i32(r.discard);
-        o.i32(r.line);
-        o.u32(r.on_decide);
-        o.u32(r.on_cancel);
-        o.u32(r.on_skip);
-        o.u32(r.break_target);
-        o.u32(r.return_hook);
+        f.text_field(r.object, 128);
+        for (uint32_t word : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line),
+                              r.on_decide, r.on_cancel, r.on_skip, r.break_target, r.return_hook})
+            f.u32(word);
     }
-    for (std::size_t g = 0; g < 3; ++g)
-        for (std::size_t i = 0; i < groups[g].size(); ++i) {
-            const value_slot& v = groups[g][i];
-            o.u32(slot_name_hash(v));
-            o.u32(slot_type(v));
-            o.u32(third[g][i]);
-            o.u32(type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+    std::memcpy(out.data() + save_header_size + thumb, frames.data(), frames.size());
+    blob_marks_set(groups, -1);
+    blob_writer blob{out, blob_at};
+    std::size_t at = records_at;
+    for (std::span<const value_slot> g : groups)
+        for (const value_slot& v : g) {
+            uint32_t third = blob.third(v);
+            std::span<uint8_t> rec(out.data() + at, save_value_record_size);
+            put_u32(rec, 0, slot_name_hash(v));
+            put_u32(rec, 4, slot_type(v));
+            put_u32(rec, 8, third);
+            put_u32(rec, 12, type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+            at += save_value_record_size;
         }
-    o.bytes(blob);
+    blob_marks_set(groups, 0);
+    save_header_set_int(save_off_blob_size, int32_t(out.size() - blob_at));
+    std::memcpy(out.data(), header_bytes.data(), save_header_size);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/config/settings.h"
+#include "core/diag/memory.h"
 #include "core/diag/message_box.h"
 #include "core/files/byte_reader.h"
 #include "core/files/byte_writer.h"
@@ -159,12 +160,10 @@ enum class blob_kind : uint8_t { string, number_array, string_array };
 
 struct blob_checker {
     std::span<const uint8_t> blob;
-    std::unordered_map<uint32_t, blob_kind> seen;
+    save_offset_table seen;
 
     bool claim(uint32_t offset, blob_kind kind, bool& fresh) {
-        auto [it, inserted] = seen.emplace(offset, kind);
-        fresh = inserted;
-        return inserted || it->second == kind;
+        return seen.find_or_add(offset, uint32_t(kind), fresh) == uint32_t(kind);
     }
     bool string_at(uint32_t offset) {
         bool fresh;
@@ -245,6 +244,30 @@ std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
 
 // --- Blob.
 
+uint32_t& save_offset_table::find_or_add(uint32_t offset, uint32_t value, bool& fresh) {
+    if (2 * (used + 1) > places.size()) {
+        std::vector<place> old(std::max<std::size_t>(256, places.size() * 2));
+        old.swap(places);
+        shift = 32 - std::countr_zero(places.size());
+        for (const place& p : old)
+            if (p.key) {
+                std::size_t i = (p.key * 0x9E3779B1u) >> shift;
+                while (places[i].key) i = (i + 1) & (places.size() - 1);
+                places[i] = p;
+            }
+    }
+    uint32_t key = offset + 1;
+    for (std::size_t i = (key * 0x9E3779B1u) >> shift;; i = (i + 1) & (places.size() - 1)) {
+        place& p = places[i];
+        fresh = p.key == 0;
+        if (fresh) {
+            p = {key, value};
+            ++used;
+        }
+        if (p.key == key) return p.value;
+    }
+}
+
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third) {
     blob_marks_set(groups, -1);
@@ -268,22 +291,15 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     uint32_t type = get_u32(record, 4);
     uint32_t third = get_u32(record, 8);
     slot_set_scope(v, scope);
-    auto shared = [&](uint32_t offset, uint32_t& handle) {
-        auto it = made.find(offset);
-        if (it == made.end()) return false;
-        handle = it->second;
-        return true;
-    };
     auto string_of = [&](uint32_t offset) {
-        uint32_t h;
-        if (shared(offset, h)) {
+        bool fresh;
+        uint32_t& h = made.find_or_add(offset, 0, fresh);
+        if (!fresh) {
             string_add_ref(h);
             return h;
         }
         std::string_view text = record_text(blob, offset);
-        h = string_create(text.data(), text.size());
-        made.emplace(offset, h);
-        return h;
+        return h = string_create(text.data(), text.size());
     };
     switch (type) {
     case type_int:
@@ -291,30 +307,34 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     case type_string: slot_set_object(v, type, string_of(third)); return v;
     default: break;
     }
-    uint32_t h;
-    if (shared(third, h)) {
-        array_object* a = array_find(h, type);
+    bool fresh;
+    uint32_t& shared = made.find_or_add(third, 0, fresh);
+    if (!fresh) {
+        array_object* a = array_find(shared, type);
         if (a) ++a->refcount;
-        slot_set_object(v, type, a ? h : 0);
+        slot_set_object(v, type, a ? shared : 0);
         return v;
     }
     uint32_t d1 = get_u32(blob, third + 8), d2 = get_u32(blob, third + 12), d3 = get_u32(blob, third + 16);
-    h = array_create(type, d1, d2, d3);
-    made.emplace(third, h);
+    uint32_t h = shared = array_create(type, d1, d2, d3);
     slot_set_object(v, type, h);
+    // Array blocks never move while strings are made, so one lookup serves every element.
     array_object* a = array_find(h, type);
     if (!a) return v;
     uint32_t n = array_element_count(a);
+    uint32_t* elements = array_elements(a);
+    if (type != type_string_array) {
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(elements, blob.data() + third + 20, 4 * std::size_t(n));
+        else
+            for (uint32_t i = 0; i < n; ++i) elements[i] = get_u32(blob, third + 20 + 4 * std::size_t(i));
+        return v;
+    }
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t word = get_u32(blob, third + 24 + 4 * std::size_t(i) - (type == type_string_array ? 0 : 4));
-        if (type != type_string_array) {
-            array_elements(a)[i] = word;
-            continue;
-        }
+        uint32_t word = get_u32(blob, third + 24 + 4 * std::size_t(i));
         uint32_t element = word == 0xFFFFFFFFu ? string_create("") : string_of(word);
-        a = array_find(h, type);
-        string_release(array_elements(a)[i]);
-        array_elements(a)[i] = element;
+        string_release(elements[i]);
+        elements[i] = element;
     }
     return v;
 }
@@ -439,27 +459,30 @@ bool save_file_write(std::string_view path) {
 
 // --- Reader.
 
-std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
+std::span<const uint8_t> staged_save::thumbnail() const {
+    std::size_t w = get_u32(file, save_off_thumb_w), h = get_u32(file, save_off_thumb_h);
+    return {file.data() + save_header_size, w * h * 4};
+}
+
+std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
+    std::span<const uint8_t> file(bytes);
     if (file.size() < save_header_size || !magic_ok(file)) return std::nullopt;
-    staged_save s;
-    std::memcpy(s.header.data(), file.data(), save_header_size);
     byte_reader r(file, save_header_size);
-    std::span<const uint8_t> h(s.header);
-    int32_t depth = int32_t(get_u32(h, save_off_depth));
-    int32_t w = int32_t(get_u32(h, save_off_thumb_w)), ht = int32_t(get_u32(h, save_off_thumb_h));
-    int32_t counts[3] = {int32_t(get_u32(h, save_off_save_count)), int32_t(get_u32(h, save_off_local_count)),
-                         int32_t(get_u32(h, save_off_stack_count))};
-    int32_t blob_size = int32_t(get_u32(h, save_off_blob_size));
+    int32_t depth = int32_t(get_u32(file, save_off_depth));
+    int32_t w = int32_t(get_u32(file, save_off_thumb_w)), ht = int32_t(get_u32(file, save_off_thumb_h));
+    int32_t counts[3] = {int32_t(get_u32(file, save_off_save_count)), int32_t(get_u32(file, save_off_local_count)),
+                         int32_t(get_u32(file, save_off_stack_count))};
+    int32_t blob_size = int32_t(get_u32(file, save_off_blob_size));
     if (depth < 0 || depth >= max_call_frames || w < 0 || ht < 0 || blob_size < 0) return std::nullopt;
     if (w > save_thumbnail_max_side || ht > save_thumbnail_max_side) return std::nullopt;
     for (int32_t c : counts)
         if (c < 0) return std::nullopt;
-    if (w != 0) {
-        std::span<const uint8_t> px = r.bytes(std::size_t(w) * std::size_t(ht) * 4);
-        if (!r.ok()) return std::nullopt;
-        s.thumbnail.assign(px.begin(), px.end());
-    }
+    // No pixels follow a header of width 0, whatever its height says.
+    if (w != 0) r.skip(std::size_t(w) * std::size_t(ht) * 4);
+    if (!r.ok()) return std::nullopt;
+    staged_save s;
     uint32_t stack_count = uint32_t(counts[2]);
+    s.frames.reserve(std::size_t(depth) + 1);
     for (int32_t d = 0; d <= depth; ++d) {
         std::span<const uint8_t> name = r.bytes(128);
         save_frame_record f;
@@ -481,18 +504,19 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
         if (d == depth && uint32_t(f.top) != stack_count) return std::nullopt;
         s.frames.push_back(std::move(f));
     }
-    std::vector<uint8_t>* tables[] = {&s.save_records, &s.local_records, &s.stack_records};
     for (int g = 0; g < 3; ++g) {
         if (uint64_t(counts[g]) * save_value_record_size > r.remaining()) return std::nullopt;
-        std::span<const uint8_t> b = r.bytes(std::size_t(counts[g]) * save_value_record_size);
-        tables[g]->assign(b.begin(), b.end());
+        s.records_at[g] = r.pos;
+        s.counts[g] = uint32_t(counts[g]);
+        r.skip(std::size_t(counts[g]) * save_value_record_size);
     }
-    std::span<const uint8_t> blob = r.bytes(std::size_t(blob_size));
-    if (!r.ok()) return std::nullopt;
-    s.blob.assign(blob.begin(), blob.end());
-    blob_checker c{s.blob, {}};
-    for (auto* t : tables)
-        if (!c.records(*t)) return std::nullopt;
+    s.blob_at = r.pos;
+    s.blob_size = std::size_t(blob_size);
+    if (!r.skip(s.blob_size)) return std::nullopt;
+    blob_checker c{file.subspan(s.blob_at, s.blob_size), {}};
+    for (int g = 0; g < 3; ++g)
+        if (!c.records(file.subspan(s.records_at[g], std::size_t(s.counts[g]) * save_value_record_size)))
+            return std::nullopt;
     // The frames' script objects: names that stay inside the data sets, loaded, every position
     // inside the code.
     for (const save_frame_record& f : s.frames) {
@@ -509,16 +533,25 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
         for (uint32_t at : {f.on_decide, f.on_cancel, f.on_skip, f.break_target, f.return_hook})
             if (at != 0 && at >= size) return std::nullopt;
     }
+    s.file = std::move(bytes);
     return s;
 }
 
 std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit) {
     os_file in = os_file_open(path, "rb");
     if (!in) return std::nullopt;
+    // The size the file has now, read in one call; a file that grew meanwhile is read on to its end.
     std::vector<uint8_t> bytes;
+    long size = -1;
+    if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
+    std::rewind(in.get());
+    if (size > 0) {
+        bytes.resize(std::min(std::size_t(size), limit));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
+    }
     uint8_t buf[65536];
     std::size_t n;
-    while (bytes.size() < limit &&
+    while (!std::ferror(in.get()) && bytes.size() < limit &&
            (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get())) > 0)
         bytes.insert(bytes.end(), buf, buf + n);
     if (std::ferror(in.get())) return std::nullopt;
@@ -529,11 +562,14 @@ save_stage_result save_file_stage(std::string_view path) {
     if (!os_is_file(path)) return save_stage_result::missing;
     std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
     if (!bytes) return save_stage_result::missing;
-    return save_file_stage_bytes(*bytes) ? save_stage_result::staged : save_stage_result::refused;
+    std::optional<staged_save> s = save_file_parse(std::move(*bytes));
+    if (!s) return save_stage_result::refused;
+    pending_load = std::move(s);
+    return save_stage_result::staged;
 }
 
 bool save_file_stage_bytes(std::span<const uint8_t> file) {
-    std::optional<staged_save> s = save_file_parse(file);
+    std::optional<staged_save> s = save_file_parse(std::vector<uint8_t>(file.begin(), file.end()));
     if (!s) return false;
     pending_load = std::move(s);
     return true;
@@ -543,26 +579,45 @@ bool save_load_staged() { return pending_load.has_value(); }
 
 namespace {
 
+// Room for n more entries in one step, as a load sizes a table for the count it restores (count + n
+// + 1024), so the appends never grow it 256 entries at a time. Left as it is when memory runs out:
+// the appends then grow it themselves.
+void table_make_room(var_table& t, uint32_t n) {
+    int64_t need = int64_t{t.count} + n + var_table_headroom + 1;
+    if (!t.entries || need <= t.capacity) return;
+    int64_t grown = int64_t{t.count} + n + var_table_initial_capacity;
+    if (grown > INT32_MAX / int64_t{sizeof(value_slot)}) return;
+    if (void* block = mem_realloc(t.entries, std::size_t(grown) * sizeof(value_slot))) {
+        t.entries = static_cast<value_slot*>(block);
+        t.capacity = int32_t(grown);
+    }
+}
+
 // Puts a checked file into the freshly reset engine; false when a frame's object is gone since it
 // was checked (nothing is restored then).
 bool commit(const staged_save& s) {
     thread* main = thread_find(0);
     if (!main) return false;
     std::vector<uint32_t> ips;
+    ips.reserve(s.frames.size());
     for (const save_frame_record& f : s.frames) {
         script_object* object = script_object_find(f.object);
         uint32_t ip = object ? code_address(object, f.ip) : 0;
         if (!ip) return false;
         ips.push_back(ip);
     }
-    header_bytes = s.header;
-    if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels = s.thumbnail;
-    save_blob_restorer restorer{s.blob, {}};
-    for (std::size_t at = 0; at < s.save_records.size(); at += save_value_record_size)
-        var_table_append(save_vars, restorer.restore(std::span(s.save_records).subspan(at, 16), scope_save));
+    std::memcpy(header_bytes.data(), s.header().data(), save_header_size);
+    if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels.assign(s.thumbnail().begin(), s.thumbnail().end());
+    save_blob_restorer restorer{s.blob(), {}};
+    auto restore_into = [&](var_table& table, int group, uint32_t scope) {
+        table_make_room(table, s.counts[group]);
+        std::span<const uint8_t> records = s.records(group);
+        for (std::size_t at = 0; at < records.size(); at += save_value_record_size)
+            var_table_append(table, restorer.restore(records.subspan(at, save_value_record_size), scope));
+    };
+    restore_into(save_vars, 0, scope_save);
     var_table locals{main->vars, main->var_count, main->var_capacity};
-    for (std::size_t at = 0; at < s.local_records.size(); at += save_value_record_size)
-        var_table_append(locals, restorer.restore(std::span(s.local_records).subspan(at, 16), scope_thread));
+    restore_into(locals, 1, scope_thread);
     main->vars = locals.entries;
     main->var_count = locals.count;
     main->var_capacity = locals.capacity;
@@ -570,8 +625,9 @@ bool commit(const staged_save& s) {
     main->depth = 0;
     thread_sync_current_frame();
     main->frames[0].sp = 0;
-    for (std::size_t at = 0; at < s.stack_records.size(); at += save_value_record_size)
-        vm_push_value(restorer.restore(std::span(s.stack_records).subspan(at, 16), scope_local));
+    std::span<const uint8_t> stack = s.records(2);
+    for (std::size_t at = 0; at < stack.size(); at += save_value_record_size)
+        vm_push_value(restorer.restore(stack.subspan(at, save_value_record_size), scope_local));
     for (std::size_t d = 0; d < s.frames.size(); ++d) {
         const save_frame_record& r = s.frames[d];
         call_frame& f = main->frames[d];

@@ -165,7 +165,10 @@ struct blob_checker {
     bool claim(uint32_t offset, blob_kind kind, bool& fresh) {
         return seen.find_or_add(offset, uint32_t(kind), fresh) == uint32_t(kind);
     }
+    // A record starts inside the blob; checked before the claim, so every offset the table keeps
+    // lies below the blob size.
     bool string_at(uint32_t offset) {
+        if (offset >= blob.size()) return false;
         bool fresh;
         if (!claim(offset, blob_kind::string, fresh)) return false;
         if (!fresh) return true;
@@ -175,6 +178,7 @@ struct blob_checker {
         return std::memchr(blob.data() + offset + 12, 0, size) != nullptr;
     }
     bool array_at(uint32_t offset, uint32_t type) {
+        if (offset >= blob.size()) return false;
         bool fresh;
         if (!claim(offset, type == type_string_array ? blob_kind::string_array : blob_kind::number_array, fresh))
             return false;
@@ -244,18 +248,22 @@ std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
 
 // --- Blob.
 
+void save_offset_table::reserve(std::size_t n) {
+    std::size_t size = std::max<std::size_t>(256, std::bit_ceil(2 * n));
+    if (size <= places.size()) return;
+    std::vector<place> old(size);
+    old.swap(places);
+    shift = 32 - std::countr_zero(places.size());
+    for (const place& p : old)
+        if (p.key) {
+            std::size_t i = (p.key * 0x9E3779B1u) >> shift;
+            while (places[i].key) i = (i + 1) & (places.size() - 1);
+            places[i] = p;
+        }
+}
+
 uint32_t& save_offset_table::find_or_add(uint32_t offset, uint32_t value, bool& fresh) {
-    if (2 * (used + 1) > places.size()) {
-        std::vector<place> old(std::max<std::size_t>(256, places.size() * 2));
-        old.swap(places);
-        shift = 32 - std::countr_zero(places.size());
-        for (const place& p : old)
-            if (p.key) {
-                std::size_t i = (p.key * 0x9E3779B1u) >> shift;
-                while (places[i].key) i = (i + 1) & (places.size() - 1);
-                places[i] = p;
-            }
-    }
+    if (2 * (used + 1) > places.size()) reserve(2 * used + 2);
     uint32_t key = offset + 1;
     for (std::size_t i = (key * 0x9E3779B1u) >> shift;; i = (i + 1) & (places.size() - 1)) {
         place& p = places[i];
@@ -514,6 +522,12 @@ std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
     s.blob_size = std::size_t(blob_size);
     if (!r.skip(s.blob_size)) return std::nullopt;
     blob_checker c{file.subspan(s.blob_at, s.blob_size), {}};
+    std::size_t references = 0;
+    for (int g = 0; g < 3; ++g)
+        for (std::size_t at = s.records_at[g] + 4, end = at + std::size_t(s.counts[g]) * save_value_record_size;
+             at < end; at += save_value_record_size)
+            references += type_holds_object(get_u32(file, at));
+    c.seen.reserve(references);
     for (int g = 0; g < 3; ++g)
         if (!c.records(file.subspan(s.records_at[g], std::size_t(s.counts[g]) * save_value_record_size)))
             return std::nullopt;
@@ -533,6 +547,7 @@ std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
         for (uint32_t at : {f.on_decide, f.on_cancel, f.on_skip, f.break_target, f.return_hook})
             if (at != 0 && at >= size) return std::nullopt;
     }
+    s.objects = c.seen.used;
     s.file = std::move(bytes);
     return s;
 }
@@ -580,17 +595,19 @@ bool save_load_staged() { return pending_load.has_value(); }
 namespace {
 
 // Room for n more entries in one step, as a load sizes a table for the count it restores (count + n
-// + 1024), so the appends never grow it 256 entries at a time. Left as it is when memory runs out:
-// the appends then grow it themselves.
-void table_make_room(var_table& t, uint32_t n) {
+// + 1024), so the appends never grow it 256 entries at a time. False, the table left as it is, when
+// memory runs out: the appends then grow it themselves.
+bool table_make_room(var_table& t, uint32_t n) {
     int64_t need = int64_t{t.count} + n + var_table_headroom + 1;
-    if (!t.entries || need <= t.capacity) return;
+    if (!t.entries) return false;
+    if (need <= t.capacity) return true;
     int64_t grown = int64_t{t.count} + n + var_table_initial_capacity;
-    if (grown > INT32_MAX / int64_t{sizeof(value_slot)}) return;
-    if (void* block = mem_realloc(t.entries, std::size_t(grown) * sizeof(value_slot))) {
-        t.entries = static_cast<value_slot*>(block);
-        t.capacity = int32_t(grown);
-    }
+    if (grown > INT32_MAX / int64_t{sizeof(value_slot)}) return false;
+    void* block = mem_realloc(t.entries, std::size_t(grown) * sizeof(value_slot));
+    if (!block) return false;
+    t.entries = static_cast<value_slot*>(block);
+    t.capacity = int32_t(grown);
+    return true;
 }
 
 // Puts a checked file into the freshly reset engine; false when a frame's object is gone since it
@@ -609,11 +626,18 @@ bool commit(const staged_save& s) {
     std::memcpy(header_bytes.data(), s.header().data(), save_header_size);
     if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels.assign(s.thumbnail().begin(), s.thumbnail().end());
     save_blob_restorer restorer{s.blob(), {}};
+    restorer.made.reserve(s.objects);
     auto restore_into = [&](var_table& table, int group, uint32_t scope) {
-        table_make_room(table, s.counts[group]);
         std::span<const uint8_t> records = s.records(group);
-        for (std::size_t at = 0; at < records.size(); at += save_value_record_size)
-            var_table_append(table, restorer.restore(records.subspan(at, save_value_record_size), scope));
+        bool room = table_make_room(table, s.counts[group]);
+        for (std::size_t at = 0; at < records.size(); at += save_value_record_size) {
+            value_slot v = restorer.restore(records.subspan(at, save_value_record_size), scope);
+            // With the room made no append can reach the growth step, so the slot goes straight in.
+            if (room)
+                table.entries[table.count++] = v;
+            else
+                var_table_append(table, v);
+        }
     };
     restore_into(save_vars, 0, scope_save);
     var_table locals{main->vars, main->var_count, main->var_capacity};

@@ -94,6 +94,8 @@ struct save_offset_table {
     // The word for offset, inserted as value when absent; fresh tells which. The reference holds
     // until the next insertion.
     uint32_t& find_or_add(uint32_t offset, uint32_t value, bool& fresh);
+    // Room for n entries without growing on the way.
+    void reserve(std::size_t n);
 };
 
 // True when every object record in the records is well formed inside the blob.
@@ -128,6 +130,7 @@ struct staged_save {
     std::size_t records_at[3] = {};  // save-scope, local and value-stack records
     uint32_t counts[3] = {};
     std::size_t blob_at = 0, blob_size = 0;
+    std::size_t objects = 0;  // distinct blob records the values reach
 
     std::span<const uint8_t> header() const { return {file.data(), save_header_size}; }
     std::span<const uint8_t> thumbnail() const;

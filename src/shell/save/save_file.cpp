@@ -35,8 +35,12 @@ std::vector<uint8_t> thumbnail_pixels;
 std::vector<save_frame_record> snapshot_frames;
 std::optional<staged_save> pending_load;
 
+// Little-endian words as one load each: the checker and the restorer read a word of every record.
 uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
 }
 void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));

@@ -78,14 +78,20 @@ bool durable_write(const std::vector<uint8_t>& bytes) {
 void ours_write(benchmark::State& s) {
     for (auto _ : s) {
         std::vector<uint8_t> bytes = save_file_bytes();
-        if (!os_replace_file(path, bytes, true)) s.SkipWithError("the write failed");
+        if (!os_replace_file(path, bytes, true)) {
+            s.SkipWithError("the write failed");
+            break;
+        }
     }
 }
 
 void stdio_write(benchmark::State& s) {
     std::vector<uint8_t> bytes = save_file_bytes();
     for (auto _ : s)
-        if (!durable_write(bytes)) s.SkipWithError("the write failed");
+        if (!durable_write(bytes)) {
+            s.SkipWithError("the write failed");
+            break;
+        }
 }
 
 std::vector<uint8_t> stdio_read_bytes() {

@@ -55,24 +55,43 @@ void make_state() {
     save_snapshot_take();
 }
 
-void durable_write(const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path, "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fflush(f);
-    ::fsync(fileno(f));
-    std::fclose(f);
+// The durable replace in stdio: the bytes into a temporary beside the file, flushed to the disk,
+// renamed over the file, then the folder flushed so the rename lasts. Every step the save writer
+// takes, each checked.
+bool durable_write(const std::vector<uint8_t>& bytes) {
+    constexpr const char* temp = "save_bench.sav.tmp";
+    std::FILE* f = std::fopen(temp, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(temp, path) == 0;
+    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return ok;
 }
 
 void ours_write(benchmark::State& s) {
     for (auto _ : s) {
         std::vector<uint8_t> bytes = save_file_bytes();
-        os_replace_file(path, bytes, true);
+        if (!os_replace_file(path, bytes, true)) {
+            s.SkipWithError("the write failed");
+            break;
+        }
     }
 }
 
 void stdio_write(benchmark::State& s) {
     std::vector<uint8_t> bytes = save_file_bytes();
-    for (auto _ : s) durable_write(bytes);
+    for (auto _ : s)
+        if (!durable_write(bytes)) {
+            s.SkipWithError("the write failed");
+            break;
+        }
 }
 
 std::vector<uint8_t> stdio_read_bytes() {
@@ -88,11 +107,14 @@ std::vector<uint8_t> stdio_read_bytes() {
 void ours_read(benchmark::State& s) {
     durable_write(save_file_bytes());
     for (auto _ : s) {
-        // A load reads into a freshly reset engine.
+        // A load reads into a freshly reset engine. The reset, which frees the last load's values,
+        // is the run cycle's work and stays out of the reader's time.
+        s.PauseTiming();
         set_current_thread(nullptr);
         thread_free(thread_find(0));
         set_current_thread(thread_alloc(0));
         var_table_release(save_vars);
+        s.ResumeTiming();
         if (save_file_stage(path) != save_stage_result::staged) {
             s.SkipWithError("the file was refused");
             break;

@@ -1,10 +1,11 @@
 #include "shell/save/save_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/config/settings.h"
+#include "core/diag/memory.h"
 #include "core/diag/message_box.h"
 #include "core/files/byte_reader.h"
 #include "core/files/byte_writer.h"
@@ -33,8 +34,12 @@ std::vector<uint8_t> thumbnail_pixels;
 std::vector<save_frame_record> snapshot_frames;
 std::optional<staged_save> pending_load;
 
+// Little-endian words as one load each: the checker and the restorer read a word of every record.
 uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
 }
 void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
@@ -46,59 +51,111 @@ bool magic_ok(std::span<const uint8_t> file) {
 
 // --- Blob writing.
 
+// The blob is appended to out, records placed in one step each; an object's save_mark holds its
+// record's blob offset once written (-1 before), so a shared object costs one look at its own
+// header, never a table lookup. Handles that find no object share one record per kind.
 struct blob_writer {
-    std::vector<uint8_t>& blob;
-    std::unordered_map<uint32_t, uint32_t> strings;  // handle -> offset
-    std::unordered_map<uint32_t, uint32_t> arrays;
+    std::vector<uint8_t>& out;
+    std::size_t base;  // where the blob starts in out
+    uint32_t missing[3] = {none, none, none};  // string, number array, string array
 
+    static constexpr uint32_t none = 0xFFFFFFFFu;
+
+    uint8_t* room(std::size_t n) {
+        std::size_t at = out.size();
+        out.resize(at + n);
+        return out.data() + at;
+    }
+    uint32_t offset() const { return uint32_t(out.size() - base); }
+
+    uint32_t put_string(const char* text, uint32_t size) {
+        uint32_t at = offset();
+        uint8_t* p = room(12 + std::size_t(size));
+        put_u32({p, 12}, 0, 0);
+        put_u32({p, 12}, 4, at);
+        put_u32({p, 12}, 8, size);
+        std::memcpy(p + 12, text, size);
+        return at;
+    }
     uint32_t string_record(uint32_t handle) {
-        if (auto it = strings.find(handle); it != strings.end()) return it->second;
-        const string_object* s = string_find(handle);
-        uint32_t offset = uint32_t(blob.size());
-        strings.emplace(handle, offset);
-        const char* text = s ? string_chars(s) : "";
-        uint32_t size = s ? s->size : 1;
-        byte_writer w{blob};
-        w.i32(0);
-        w.u32(offset);
-        w.u32(size);
-        w.bytes({reinterpret_cast<const uint8_t*>(text), size});
-        return offset;
+        string_object* s = string_find(handle);
+        if (!s) return missing[0] != none ? missing[0] : (missing[0] = put_string("", 1));
+        if (s->save_mark >= 0) return uint32_t(s->save_mark);
+        uint32_t at = put_string(string_chars(s), s->size);
+        s->save_mark = int32_t(at);
+        return at;
     }
 
     uint32_t array_record(uint32_t handle, uint32_t type) {
-        if (auto it = arrays.find(handle); it != arrays.end()) return it->second;
-        const array_object* a = array_find(handle, type);
-        uint32_t offset = uint32_t(blob.size());
-        arrays.emplace(handle, offset);
-        byte_writer w{blob};
-        uint32_t d1 = a ? a->dim_outer : 1, d2 = a ? a->dim_middle : 1, d3 = a ? a->dim_inner : 1;
+        bool strings = type == type_string_array;
+        array_object* a = array_find(handle, type);
+        if (a && a->save_mark >= 0) return uint32_t(a->save_mark);
+        uint32_t& lost = missing[strings ? 2 : 1];
+        if (!a && lost != none) return lost;
+        uint32_t at = offset();
         uint32_t n = a ? array_element_count(a) : 1;
-        w.i32(0);
-        w.u32(offset);
-        w.u32(d1);
-        w.u32(d2);
-        w.u32(d3);
-        if (type != type_string_array) {
-            std::size_t at = blob.size();
-            blob.resize(at + 4 * std::size_t(n) + 4, 0);
-            if (a) {
-                const uint32_t* e = array_elements(a);
-                for (uint32_t i = 0; i < n; ++i) put_u32(blob, at + 4 * std::size_t(i), e[i]);
-            }
-            return offset;
+        uint8_t* p = room(24 + 4 * std::size_t(n));
+        std::span<uint8_t> head{p, 24};
+        put_u32(head, 0, 0);
+        put_u32(head, 4, at);
+        put_u32(head, 8, a ? a->dim_outer : 1);
+        put_u32(head, 12, a ? a->dim_middle : 1);
+        put_u32(head, 16, a ? a->dim_inner : 1);
+        if (a)
+            a->save_mark = int32_t(at);
+        else
+            lost = at;
+        // Number arrays: the elements, then 4 padding bytes; string arrays: 4 reserved bytes, then
+        // the element offsets.
+        uint8_t* elements = p + (strings ? 24 : 20);
+        put_u32({p + 20 + (strings ? 0 : 4 * std::size_t(n)), 4}, 0, 0);
+        if (!strings) {
+            if (!a)
+                put_u32({elements, 4}, 0, 0);
+            else if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(elements, array_elements(a), 4 * std::size_t(n));
+            else
+                for (uint32_t i = 0; i < n; ++i) put_u32({elements, 4 * std::size_t(n)}, 4 * i, array_elements(a)[i]);
+            return at;
         }
-        w.u32(0);
-        std::size_t at = blob.size();
-        blob.resize(at + 4 * std::size_t(n), 0);
+        // Element strings follow the array; each may move out, so positions are kept as indexes.
+        std::size_t table = std::size_t(elements - out.data());
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t element = a ? array_elements(a)[i] : 0;
-            uint32_t where = element && string_find(element) ? string_record(element) : 0xFFFFFFFFu;
-            put_u32(blob, at + 4 * std::size_t(i), where);
+            uint32_t where = element && string_find(element) ? string_record(element) : none;
+            put_u32(out, table + 4 * std::size_t(i), where);
         }
-        return offset;
+        return at;
+    }
+
+    // The record's third word of one value: its object's blob offset, or the scope for numbers.
+    uint32_t third(const value_slot& v) {
+        uint32_t type = slot_type(v);
+        if (type == type_string) return string_record(slot_handle(v));
+        if (type_is_array(type)) return array_record(slot_handle(v), type);
+        return slot_scope(v);
     }
 };
+
+// Sets the save_mark of every object the values reach (string-array elements too): -1 before a
+// blob is written, 0 after it, so no offset outlives the writer to be taken for a snapshot copy.
+void blob_marks_set(std::span<const std::span<const value_slot>> groups, int32_t mark) {
+    for (std::span<const value_slot> g : groups)
+        for (const value_slot& v : g) {
+            uint32_t type = slot_type(v);
+            if (type == type_string) {
+                if (string_object* s = string_find(slot_handle(v))) s->save_mark = mark;
+            } else if (type_is_array(type)) {
+                array_object* a = array_find(slot_handle(v), type);
+                if (!a) continue;
+                a->save_mark = mark;
+                if (type != type_string_array) continue;
+                uint32_t n = array_element_count(a);
+                for (uint32_t i = 0; i < n; ++i)
+                    if (string_object* s = string_find(array_elements(a)[i])) s->save_mark = mark;
+            }
+        }
+}
 
 // --- Blob checking.
 
@@ -106,14 +163,15 @@ enum class blob_kind : uint8_t { string, number_array, string_array };
 
 struct blob_checker {
     std::span<const uint8_t> blob;
-    std::unordered_map<uint32_t, blob_kind> seen;
+    save_offset_table seen;
 
     bool claim(uint32_t offset, blob_kind kind, bool& fresh) {
-        auto [it, inserted] = seen.emplace(offset, kind);
-        fresh = inserted;
-        return inserted || it->second == kind;
+        return seen.find_or_add(offset, uint32_t(kind), fresh) == uint32_t(kind);
     }
+    // A record starts inside the blob; checked before the claim, so every offset the table keeps
+    // lies below the blob size.
     bool string_at(uint32_t offset) {
+        if (offset >= blob.size()) return false;
         bool fresh;
         if (!claim(offset, blob_kind::string, fresh)) return false;
         if (!fresh) return true;
@@ -123,6 +181,7 @@ struct blob_checker {
         return std::memchr(blob.data() + offset + 12, 0, size) != nullptr;
     }
     bool array_at(uint32_t offset, uint32_t type) {
+        if (offset >= blob.size()) return false;
         bool fresh;
         if (!claim(offset, type == type_string_array ? blob_kind::string_array : blob_kind::number_array, fresh))
             return false;
@@ -192,23 +251,44 @@ std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
 
 // --- Blob.
 
+void save_offset_table::reserve(std::size_t n) {
+    std::size_t size = std::max<std::size_t>(256, std::bit_ceil(2 * n));
+    if (size <= places.size()) return;
+    std::vector<place> old(size);
+    old.swap(places);
+    shift = 32 - std::countr_zero(places.size());
+    for (const place& p : old)
+        if (p.key) {
+            std::size_t i = (p.key * 0x9E3779B1u) >> shift;
+            while (places[i].key) i = (i + 1) & (places.size() - 1);
+            places[i] = p;
+        }
+}
+
+uint32_t& save_offset_table::find_or_add(uint32_t offset, uint32_t value, bool& fresh) {
+    if (2 * (used + 1) > places.size()) reserve(2 * used + 2);
+    uint32_t key = offset + 1;
+    for (std::size_t i = (key * 0x9E3779B1u) >> shift;; i = (i + 1) & (places.size() - 1)) {
+        place& p = places[i];
+        fresh = p.key == 0;
+        if (fresh) {
+            p = {key, value};
+            ++used;
+        }
+        if (p.key == key) return p.value;
+    }
+}
+
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third) {
-    blob_writer w{blob, {}, {}};
+    blob_marks_set(groups, -1);
+    blob_writer w{blob, blob.size()};
     third.assign(groups.size(), {});
     for (std::size_t g = 0; g < groups.size(); ++g) {
         third[g].resize(groups[g].size());
-        for (std::size_t i = 0; i < groups[g].size(); ++i) {
-            const value_slot& v = groups[g][i];
-            uint32_t type = slot_type(v);
-            if (type == type_string)
-                third[g][i] = w.string_record(slot_handle(v));
-            else if (type_is_array(type))
-                third[g][i] = w.array_record(slot_handle(v), type);
-            else
-                third[g][i] = slot_scope(v);
-        }
+        for (std::size_t i = 0; i < groups[g].size(); ++i) third[g][i] = w.third(groups[g][i]);
     }
+    blob_marks_set(groups, 0);
 }
 
 bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> blob) {
@@ -222,22 +302,15 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     uint32_t type = get_u32(record, 4);
     uint32_t third = get_u32(record, 8);
     slot_set_scope(v, scope);
-    auto shared = [&](uint32_t offset, uint32_t& handle) {
-        auto it = made.find(offset);
-        if (it == made.end()) return false;
-        handle = it->second;
-        return true;
-    };
     auto string_of = [&](uint32_t offset) {
-        uint32_t h;
-        if (shared(offset, h)) {
+        bool fresh;
+        uint32_t& h = made.find_or_add(offset, 0, fresh);
+        if (!fresh) {
             string_add_ref(h);
             return h;
         }
         std::string_view text = record_text(blob, offset);
-        h = string_create(text.data(), text.size());
-        made.emplace(offset, h);
-        return h;
+        return h = string_create(text.data(), text.size());
     };
     switch (type) {
     case type_int:
@@ -245,30 +318,34 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     case type_string: slot_set_object(v, type, string_of(third)); return v;
     default: break;
     }
-    uint32_t h;
-    if (shared(third, h)) {
-        array_object* a = array_find(h, type);
+    bool fresh;
+    uint32_t& shared = made.find_or_add(third, 0, fresh);
+    if (!fresh) {
+        array_object* a = array_find(shared, type);
         if (a) ++a->refcount;
-        slot_set_object(v, type, a ? h : 0);
+        slot_set_object(v, type, a ? shared : 0);
         return v;
     }
     uint32_t d1 = get_u32(blob, third + 8), d2 = get_u32(blob, third + 12), d3 = get_u32(blob, third + 16);
-    h = array_create(type, d1, d2, d3);
-    made.emplace(third, h);
+    uint32_t h = shared = array_create(type, d1, d2, d3);
     slot_set_object(v, type, h);
+    // Array blocks never move while strings are made, so one lookup serves every element.
     array_object* a = array_find(h, type);
     if (!a) return v;
     uint32_t n = array_element_count(a);
+    uint32_t* elements = array_elements(a);
+    if (type != type_string_array) {
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(elements, blob.data() + third + 20, 4 * std::size_t(n));
+        else
+            for (uint32_t i = 0; i < n; ++i) elements[i] = get_u32(blob, third + 20 + 4 * std::size_t(i));
+        return v;
+    }
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t word = get_u32(blob, third + 24 + 4 * std::size_t(i) - (type == type_string_array ? 0 : 4));
-        if (type != type_string_array) {
-            array_elements(a)[i] = word;
-            continue;
-        }
+        uint32_t word = get_u32(blob, third + 24 + 4 * std::size_t(i));
         uint32_t element = word == 0xFFFFFFFFu ? string_create("") : string_of(word);
-        a = array_find(h, type);
-        string_release(array_elements(a)[i]);
-        array_elements(a)[i] = element;
+        string_release(elements[i]);
+        elements[i] = element;
     }
     return v;
 }
@@ -339,38 +416,42 @@ std::vector<uint8_t> save_file_bytes() {
     save_header_set_int(save_off_save_count, int32_t(groups[0].size()));
     save_header_set_int(save_off_local_count, int32_t(groups[1].size()));
     save_header_set_int(save_off_stack_count, int32_t(groups[2].size()));
-    std::vector<uint8_t> blob;
-    std::vector<std::vector<uint32_t>> third;
-    save_blob_build(groups, blob, third);
-    save_header_set_int(save_off_blob_size, int32_t(blob.size()));
+    std::size_t values = groups[0].size() + groups[1].size() + groups[2].size();
+    std::size_t thumb = w ? thumbnail_pixels.size() : 0;
+    std::size_t records_at = save_header_size + thumb + snapshot_frames.size() * save_frame_record_size;
+    std::size_t blob_at = records_at + values * save_value_record_size;
+    // Header, thumbnail, frames and records are placed at their offsets; the blob grows behind them
+    // while the records are filled, so nothing is copied twice.
     std::vector<uint8_t> out;
-    out.reserve(save_header_size + thumbnail_pixels.size() + snapshot_frames.size() * save_frame_record_size +
-                (groups[0].size() + groups[1].size() + groups[2].size()) * 16 + blob.size());
-    byte_writer o{out};
-    o.bytes(header_bytes);
-    if (w) o.bytes(thumbnail_pixels);
+    out.reserve(blob_at + 64 * values + 4096);
+    out.resize(blob_at);
+    if (thumb) std::memcpy(out.data() + save_header_size, thumbnail_pixels.data(), thumb);
+    std::vector<uint8_t> frames;
+    frames.reserve(snapshot_frames.size() * save_frame_record_size);
+    byte_writer f{frames};
     for (const save_frame_record& r : snapshot_frames) {
-        o.text_field(r.object, 128);
-        o.u32(r.ip);
-        o.i32(r.base);
-        o.i32(r.top);
-        o.i32(r.discard);
-        o.i32(r.line);
-        o.u32(r.on_decide);
-        o.u32(r.on_cancel);
-        o.u32(r.on_skip);
-        o.u32(r.break_target);
-        o.u32(r.return_hook);
+        f.text_field(r.object, 128);
+        for (uint32_t word : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line),
+                              r.on_decide, r.on_cancel, r.on_skip, r.break_target, r.return_hook})
+            f.u32(word);
     }
-    for (std::size_t g = 0; g < 3; ++g)
-        for (std::size_t i = 0; i < groups[g].size(); ++i) {
-            const value_slot& v = groups[g][i];
-            o.u32(slot_name_hash(v));
-            o.u32(slot_type(v));
-            o.u32(third[g][i]);
-            o.u32(type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+    std::memcpy(out.data() + save_header_size + thumb, frames.data(), frames.size());
+    blob_marks_set(groups, -1);
+    blob_writer blob{out, blob_at};
+    std::size_t at = records_at;
+    for (std::span<const value_slot> g : groups)
+        for (const value_slot& v : g) {
+            uint32_t third = blob.third(v);
+            std::span<uint8_t> rec(out.data() + at, save_value_record_size);
+            put_u32(rec, 0, slot_name_hash(v));
+            put_u32(rec, 4, slot_type(v));
+            put_u32(rec, 8, third);
+            put_u32(rec, 12, type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+            at += save_value_record_size;
         }
-    o.bytes(blob);
+    blob_marks_set(groups, 0);
+    save_header_set_int(save_off_blob_size, int32_t(out.size() - blob_at));
+    std::memcpy(out.data(), header_bytes.data(), save_header_size);
     return out;
 }
 
@@ -389,27 +470,30 @@ bool save_file_write(std::string_view path) {
 
 // --- Reader.
 
-std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
+std::span<const uint8_t> staged_save::thumbnail() const {
+    std::size_t w = get_u32(file, save_off_thumb_w), h = get_u32(file, save_off_thumb_h);
+    return {file.data() + save_header_size, w * h * 4};
+}
+
+std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
+    std::span<const uint8_t> file(bytes);
     if (file.size() < save_header_size || !magic_ok(file)) return std::nullopt;
-    staged_save s;
-    std::memcpy(s.header.data(), file.data(), save_header_size);
     byte_reader r(file, save_header_size);
-    std::span<const uint8_t> h(s.header);
-    int32_t depth = int32_t(get_u32(h, save_off_depth));
-    int32_t w = int32_t(get_u32(h, save_off_thumb_w)), ht = int32_t(get_u32(h, save_off_thumb_h));
-    int32_t counts[3] = {int32_t(get_u32(h, save_off_save_count)), int32_t(get_u32(h, save_off_local_count)),
-                         int32_t(get_u32(h, save_off_stack_count))};
-    int32_t blob_size = int32_t(get_u32(h, save_off_blob_size));
+    int32_t depth = int32_t(get_u32(file, save_off_depth));
+    int32_t w = int32_t(get_u32(file, save_off_thumb_w)), ht = int32_t(get_u32(file, save_off_thumb_h));
+    int32_t counts[3] = {int32_t(get_u32(file, save_off_save_count)), int32_t(get_u32(file, save_off_local_count)),
+                         int32_t(get_u32(file, save_off_stack_count))};
+    int32_t blob_size = int32_t(get_u32(file, save_off_blob_size));
     if (depth < 0 || depth >= max_call_frames || w < 0 || ht < 0 || blob_size < 0) return std::nullopt;
     if (w > save_thumbnail_max_side || ht > save_thumbnail_max_side) return std::nullopt;
     for (int32_t c : counts)
         if (c < 0) return std::nullopt;
-    if (w != 0) {
-        std::span<const uint8_t> px = r.bytes(std::size_t(w) * std::size_t(ht) * 4);
-        if (!r.ok()) return std::nullopt;
-        s.thumbnail.assign(px.begin(), px.end());
-    }
+    // No pixels follow a header of width 0, whatever its height says.
+    if (w != 0) r.skip(std::size_t(w) * std::size_t(ht) * 4);
+    if (!r.ok()) return std::nullopt;
+    staged_save s;
     uint32_t stack_count = uint32_t(counts[2]);
+    s.frames.reserve(std::size_t(depth) + 1);
     for (int32_t d = 0; d <= depth; ++d) {
         std::span<const uint8_t> name = r.bytes(128);
         save_frame_record f;
@@ -431,18 +515,25 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
         if (d == depth && uint32_t(f.top) != stack_count) return std::nullopt;
         s.frames.push_back(std::move(f));
     }
-    std::vector<uint8_t>* tables[] = {&s.save_records, &s.local_records, &s.stack_records};
     for (int g = 0; g < 3; ++g) {
         if (uint64_t(counts[g]) * save_value_record_size > r.remaining()) return std::nullopt;
-        std::span<const uint8_t> b = r.bytes(std::size_t(counts[g]) * save_value_record_size);
-        tables[g]->assign(b.begin(), b.end());
+        s.records_at[g] = r.pos;
+        s.counts[g] = uint32_t(counts[g]);
+        r.skip(std::size_t(counts[g]) * save_value_record_size);
     }
-    std::span<const uint8_t> blob = r.bytes(std::size_t(blob_size));
-    if (!r.ok()) return std::nullopt;
-    s.blob.assign(blob.begin(), blob.end());
-    blob_checker c{s.blob, {}};
-    for (auto* t : tables)
-        if (!c.records(*t)) return std::nullopt;
+    s.blob_at = r.pos;
+    s.blob_size = std::size_t(blob_size);
+    if (!r.skip(s.blob_size)) return std::nullopt;
+    blob_checker c{file.subspan(s.blob_at, s.blob_size), {}};
+    std::size_t references = 0;
+    for (int g = 0; g < 3; ++g)
+        for (std::size_t at = s.records_at[g] + 4, end = at + std::size_t(s.counts[g]) * save_value_record_size;
+             at < end; at += save_value_record_size)
+            references += type_holds_object(get_u32(file, at));
+    c.seen.reserve(references);
+    for (int g = 0; g < 3; ++g)
+        if (!c.records(file.subspan(s.records_at[g], std::size_t(s.counts[g]) * save_value_record_size)))
+            return std::nullopt;
     // The frames' script objects: names that stay inside the data sets, loaded, every position
     // inside the code.
     for (const save_frame_record& f : s.frames) {
@@ -459,16 +550,26 @@ std::optional<staged_save> save_file_parse(std::span<const uint8_t> file) {
         for (uint32_t at : {f.on_decide, f.on_cancel, f.on_skip, f.break_target, f.return_hook})
             if (at != 0 && at >= size) return std::nullopt;
     }
+    s.objects = c.seen.used;
+    s.file = std::move(bytes);
     return s;
 }
 
 std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit) {
     os_file in = os_file_open(path, "rb");
     if (!in) return std::nullopt;
+    // The size the file has now, read in one call; a file that grew meanwhile is read on to its end.
     std::vector<uint8_t> bytes;
+    long size = -1;
+    if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
+    std::rewind(in.get());
+    if (size > 0) {
+        bytes.resize(std::min(std::size_t(size), limit));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
+    }
     uint8_t buf[65536];
     std::size_t n;
-    while (bytes.size() < limit &&
+    while (!std::ferror(in.get()) && bytes.size() < limit &&
            (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get())) > 0)
         bytes.insert(bytes.end(), buf, buf + n);
     if (std::ferror(in.get())) return std::nullopt;
@@ -479,11 +580,14 @@ save_stage_result save_file_stage(std::string_view path) {
     if (!os_is_file(path)) return save_stage_result::missing;
     std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
     if (!bytes) return save_stage_result::missing;
-    return save_file_stage_bytes(*bytes) ? save_stage_result::staged : save_stage_result::refused;
+    std::optional<staged_save> s = save_file_parse(std::move(*bytes));
+    if (!s) return save_stage_result::refused;
+    pending_load = std::move(s);
+    return save_stage_result::staged;
 }
 
 bool save_file_stage_bytes(std::span<const uint8_t> file) {
-    std::optional<staged_save> s = save_file_parse(file);
+    std::optional<staged_save> s = save_file_parse(std::vector<uint8_t>(file.begin(), file.end()));
     if (!s) return false;
     pending_load = std::move(s);
     return true;
@@ -493,26 +597,54 @@ bool save_load_staged() { return pending_load.has_value(); }
 
 namespace {
 
+// Room for n more entries in one step, as a load sizes a table for the count it restores (count + n
+// + 1024), so the appends never grow it 256 entries at a time. False, the table left as it is, when
+// memory runs out: the appends then grow it themselves.
+bool table_make_room(var_table& t, uint32_t n) {
+    int64_t need = int64_t{t.count} + n + var_table_headroom + 1;
+    if (!t.entries) return false;
+    if (need <= t.capacity) return true;
+    int64_t grown = int64_t{t.count} + n + var_table_initial_capacity;
+    if (grown > INT32_MAX / int64_t{sizeof(value_slot)}) return false;
+    void* block = mem_realloc(t.entries, std::size_t(grown) * sizeof(value_slot));
+    if (!block) return false;
+    t.entries = static_cast<value_slot*>(block);
+    t.capacity = int32_t(grown);
+    return true;
+}
+
 // Puts a checked file into the freshly reset engine; false when a frame's object is gone since it
 // was checked (nothing is restored then).
 bool commit(const staged_save& s) {
     thread* main = thread_find(0);
     if (!main) return false;
     std::vector<uint32_t> ips;
+    ips.reserve(s.frames.size());
     for (const save_frame_record& f : s.frames) {
         script_object* object = script_object_find(f.object);
         uint32_t ip = object ? code_address(object, f.ip) : 0;
         if (!ip) return false;
         ips.push_back(ip);
     }
-    header_bytes = s.header;
-    if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels = s.thumbnail;
-    save_blob_restorer restorer{s.blob, {}};
-    for (std::size_t at = 0; at < s.save_records.size(); at += save_value_record_size)
-        var_table_append(save_vars, restorer.restore(std::span(s.save_records).subspan(at, 16), scope_save));
+    std::memcpy(header_bytes.data(), s.header().data(), save_header_size);
+    if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels.assign(s.thumbnail().begin(), s.thumbnail().end());
+    save_blob_restorer restorer{s.blob(), {}};
+    restorer.made.reserve(s.objects);
+    auto restore_into = [&](var_table& table, int group, uint32_t scope) {
+        std::span<const uint8_t> records = s.records(group);
+        bool room = table_make_room(table, s.counts[group]);
+        for (std::size_t at = 0; at < records.size(); at += save_value_record_size) {
+            value_slot v = restorer.restore(records.subspan(at, save_value_record_size), scope);
+            // With the room made no append can reach the growth step, so the slot goes straight in.
+            if (room)
+                table.entries[table.count++] = v;
+            else
+                var_table_append(table, v);
+        }
+    };
+    restore_into(save_vars, 0, scope_save);
     var_table locals{main->vars, main->var_count, main->var_capacity};
-    for (std::size_t at = 0; at < s.local_records.size(); at += save_value_record_size)
-        var_table_append(locals, restorer.restore(std::span(s.local_records).subspan(at, 16), scope_thread));
+    restore_into(locals, 1, scope_thread);
     main->vars = locals.entries;
     main->var_count = locals.count;
     main->var_capacity = locals.capacity;
@@ -520,8 +652,9 @@ bool commit(const staged_save& s) {
     main->depth = 0;
     thread_sync_current_frame();
     main->frames[0].sp = 0;
-    for (std::size_t at = 0; at < s.stack_records.size(); at += save_value_record_size)
-        vm_push_value(restorer.restore(std::span(s.stack_records).subspan(at, 16), scope_local));
+    std::span<const uint8_t> stack = s.records(2);
+    for (std::size_t at = 0; at < stack.size(); at += save_value_record_size)
+        vm_push_value(restorer.restore(stack.subspan(at, save_value_record_size), scope_local));
     for (std::size_t d = 0; d < s.frames.size(); ++d) {
         const save_frame_record& r = s.frames[d];
         call_frame& f = main->frames[d];

@@ -20,7 +20,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/hook_table.h"
@@ -79,13 +78,32 @@ struct save_frame_record {
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third);
 
+// Blob offsets to a 32-bit word (a record's kind while checking, the handle made while restoring):
+// open addressing in one flat block, no node per entry. Offsets stay below 2^31 (the blob size is
+// an i32), so offset + 1 never wraps and key 0 marks an empty place.
+struct save_offset_table {
+    struct place {
+        uint32_t key;  // offset + 1
+        uint32_t value;
+    };
+    std::vector<place> places;
+    std::size_t used = 0;
+    int shift = 32;  // 32 - log2 of the places
+
+    // The word for offset, inserted as value when absent; fresh tells which. The reference holds
+    // until the next insertion.
+    uint32_t& find_or_add(uint32_t offset, uint32_t value, bool& fresh);
+    // Room for n entries without growing on the way.
+    void reserve(std::size_t n);
+};
+
 // True when every object record in the records is well formed inside the blob.
 bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> blob);
 // Restores the records into new values (scope as given) through out; objects shared in the file are
 // shared again. The records must have passed save_blob_valid.
 struct save_blob_restorer {
     std::span<const uint8_t> blob;
-    std::unordered_map<uint32_t, uint32_t> made;  // blob offset -> handle made in this load
+    save_offset_table made;  // blob offset -> handle made in this load
     value_slot restore(std::span<const uint8_t> record, uint32_t scope);
 };
 
@@ -106,13 +124,23 @@ bool save_file_write(std::string_view path);
 // --- The staged reader.
 
 struct staged_save {
-    save_header_bytes header;
-    std::vector<uint8_t> thumbnail;
+    std::vector<uint8_t> file;  // the whole file; the parts below lie inside it
     std::vector<save_frame_record> frames;
-    std::vector<uint8_t> save_records, local_records, stack_records, blob;
+    std::size_t records_at[3] = {};  // save-scope, local and value-stack records
+    uint32_t counts[3] = {};
+    std::size_t blob_at = 0, blob_size = 0;
+    std::size_t objects = 0;  // distinct blob records the values reach
+
+    std::span<const uint8_t> header() const { return {file.data(), save_header_size}; }
+    std::span<const uint8_t> thumbnail() const;
+    std::span<const uint8_t> records(int group) const {
+        return {file.data() + records_at[group], std::size_t(counts[group]) * save_value_record_size};
+    }
+    std::span<const uint8_t> blob() const { return {file.data() + blob_at, blob_size}; }
 };
-// Checks a whole file; none when it is refused. Loads the script objects its frames name.
-std::optional<staged_save> save_file_parse(std::span<const uint8_t> file);
+// Checks a whole file, kept in the staged load without a copy; none when it is refused. Loads the
+// script objects its frames name.
+std::optional<staged_save> save_file_parse(std::vector<uint8_t> file);
 // Why a staged load failed: the file cannot be read, or it is not a good save file.
 enum class save_stage_result { staged, missing, refused };
 // Reads and checks the file at path and keeps it as the pending load.

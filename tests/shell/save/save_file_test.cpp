@@ -113,6 +113,32 @@ TEST_F(save_file, a_second_save_right_after_a_load_stores_the_same_file) {
     for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "at " << i;
 }
 
+TEST_F(save_file, a_string_held_by_two_variables_is_written_once_and_loads_shared) {
+    add_arrays(false);
+    value_slot v{};
+    slot_set_object(v, type_string, string_create("both"));
+    value_slot copy;
+    value_copy_ref(&copy, &v);
+    set_var(scope_save, "s", v);
+    set_var(scope_save, "t", copy);
+    run_to_save_point();
+    // The same snapshot twice: the second write finds no mark left over from the first.
+    ASSERT_TRUE(savefile_save(1));
+    ASSERT_TRUE(savefile_save(2));
+    std::vector<uint8_t> f = file_bytes(slot1);
+    EXPECT_EQ(f, file_bytes("savedata/brivel_0002.sav"));
+    // Save records: arr, arr2, names, s, t, a.
+    std::size_t records = save_header_size + (get32(f, save_off_depth) + 1) * save_frame_record_size;
+    ASSERT_EQ(get32(f, save_off_save_count), 6u);
+    EXPECT_EQ(get32(f, records + 48 + 8), get32(f, records + 64 + 8)) << "s and t share one record";
+
+    ASSERT_EQ(savefile_load(1), 0);
+    load_in_run_cycle();
+    EXPECT_EQ(slot_handle(*var(scope_save, "s")), slot_handle(*var(scope_save, "t")));
+    EXPECT_STREQ(string_text(slot_handle(*var(scope_save, "t"))), "both");
+    EXPECT_EQ(slot_handle(*var(scope_save, "arr")), slot_handle(*var(scope_save, "arr2")));
+}
+
 TEST_F(save_file, without_a_snapshot_nothing_is_written) {
     EXPECT_FALSE(savefile_save(1));
     EXPECT_FALSE(os_is_file(slot1));

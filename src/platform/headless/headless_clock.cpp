@@ -26,13 +26,14 @@ struct worker {
 
 std::atomic<uint32_t> reading{headless_start_ms};
 
-// Guards everything below. Never destroyed: a worker that never ends (the sound streaming thread)
-// still waits on them while the process ends, and destroying a condition it waits on blocks the exit.
+// Guards everything below. The lock, the condition and the workers are never destroyed: a worker
+// that never ends (the sound streaming thread) still waits on them while the process ends, reading its
+// own record when it wakes, and destroying a condition it waits on blocks the exit.
 std::mutex& lock = *new std::mutex;
 std::condition_variable& changed = *new std::condition_variable;
 uint64_t passed = 0;
 // By the order they began in.
-std::map<uint64_t, worker> workers;
+std::map<uint64_t, worker>& workers = *new std::map<uint64_t, worker>;
 uint64_t next_serial = 1;
 uint32_t announced = 0;
 bool advancing = false;

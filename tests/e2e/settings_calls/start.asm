@@ -1,6 +1,7 @@
 ; Every settings built-in called once through the whole program, a development run: the setters
 ; write the registry store, the font dialog is answered with OK on the first row (the face added
-; first), and the values the script kept stand in the last box, the last one first.
+; first), the voices dialog opened from the menu during the wait shows the two names given, and the
+; values the script kept stand in the last box, the last one first.
 .lines 100
 .entry main
 
@@ -88,7 +89,10 @@ main:
     pushs "Lead"
     builtin_pop voice_setup_set_labels 1
     line 40
-    builtin_pop msgbox 17
+    push 500
+    builtin_pop wait 1
     line 41
+    builtin_pop msgbox 17
+    line 42
     builtin_pop system_end 0
     ret

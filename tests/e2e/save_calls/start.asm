@@ -1,7 +1,7 @@
 ; Every save built-in called once through the whole program, a development run: a screen grey with a
 ; red square, a save point and slot 1 saved; its title changed, slot 1 copied to slot 2 and deleted;
-; the thumbnails put back on the screen; a scene marked seen; and the save switches turned off. The
-; values worth telling stand in the last box.
+; the thumbnails put back on the screen; a scene marked seen, kept in the system data file; and the
+; save switches turned off. The values worth telling stand in the last box.
 .lines 100
 .entry main
 
@@ -13,6 +13,9 @@ main:
     line 12
     builtin_pop save_menu_enable 0
     builtin_pop save_enable 0
+    ; A persistent variable, so the system data file is written and holds the seen table.
+    load int system runs ++x
+    pop
     push 0x404040
     push 480
     push 640

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Every message-box, clipboard, desktop, registry and shell built-in once through the whole program
-# (box_calls/start.asm), a development run with a help file and the option ReprotNoPic stored on.
+# (box_calls/start.asm), a development run with a help file, the option ReprotNoPic stored on and a
+# folder "more" that the script mounts as a data set, finding ping.wav in it, and unmounts again.
 # The boxes show their arguments and are answered in turn (OK boxes give 0, the others 1 for OK,
 # Retry or Yes); the debug boxes and the trace write the call chain to the debug log, the trace also
 # to the clipboard; the text entry takes OK on its default; the help file and the link go to the
@@ -9,6 +10,7 @@
 . "$(dirname "$0")/game_run.sh"
 . "$(dirname "$0")/store.sh"
 echo help > help.txt
+mkdir more && cp help.txt more/ping.wav
 set_value ReprotNoPic 1
 run_game 3000 "cancel,retry,yes,ok,ok,cancel,no,ok,ok,yes,ok,ok,retry,no,ok,ok"
 grep -v "^title	" headless.log > events.txt
@@ -34,7 +36,7 @@ dialog	ENTER_STRING
 dialog_end	ENTER_STRING	1
 open	help.txt
 open	http://example.com/box
-box	ok	box calls	0 0 0 taro 0 0 0 1 1 1 0 0 1 taro  0 0 0 0 0 0 hello 0 0 0 1 1 0 1 1 0 0 0 1 0 1 1 0 	ok
+box	ok	box calls	0 0 0 taro 0 0 0 1 1 1 0 0 1 taro  0 0 0 0 1 0 0 0 hello 0 0 0 1 1 0 1 1 0 0 0 1 0 1 1 0 	ok
 exit	0
 END
 diff expected.txt events.txt || fail "the events differ"

@@ -1,6 +1,7 @@
 ; Every message-box, clipboard, desktop, registry and shell built-in called once through the whole
 ; program, a development run: the boxes are answered in turn, the other calls change the clipboard,
-; the store and the desktop's opener, and the values worth telling stand in the last box.
+; the store and the desktop's opener, sound_is_exist tells whether the data set mounted from the
+; folder "more" is searched, and the values worth telling stand in the last box.
 .lines 100
 .entry main
 
@@ -73,9 +74,13 @@ main:
     line 40
     pushs "extra\\more.arc"
     builtin dataset_mount 1
+    pushs "ping"
+    builtin sound_is_exist 1
     line 41
     pushs "more"
     builtin dataset_unmount 1
+    pushs "ping"
+    builtin sound_is_exist 1
     line 42
     push 1
     push 0
@@ -128,7 +133,7 @@ main:
     pushs "example.com/box"
     builtin web_open 1
     line 59
-    builtin_pop msgbox 38
+    builtin_pop msgbox 40
     line 60
     push -1
     builtin_pop wait 1

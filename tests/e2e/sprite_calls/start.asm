@@ -265,7 +265,7 @@ fill:
     builtin_pop set_window_size 2
     pushf 1.0
     builtin_pop set_zoom 1
-    ; The sprites: S1 the logo's top-left 100 x 50, moved to 300, 200; S2 page B.
+    ; The sprites: S1 the logo's top-left 100 x 50, moved to 300, 200; S2 page B at 100, 100.
     line 100
     pushs "logo"
     builtin sprite_create_file_transform 1
@@ -277,6 +277,10 @@ fill:
     builtin_pop sprite_page_auto_release 1
     load int local 7
     builtin sprite_exists 1
+    push 100
+    push 100
+    load int local 7
+    builtin_pop sprite_move 3
     push 50
     push 100
     push 0

@@ -3,9 +3,10 @@
 # whole program. The last box holds the values the script kept, the last one first: the logo's pixel
 # pasted onto a page, the scales set, the position after the move and its duration, the existence
 # questions, the full-screen size, the packed colour, then the pixels of the pages drawn on (A, B, N).
-# The screenshot shows the logo's top-left 100 x 50 centred on 300, 200 (red x * 255 / 199, green
-# y * 255 / 99, blue 128), and page B centred on 100, 100, 1.5 times as wide and half as high: 60 x 20
-# with its reversed corner, its halved left half and its right half.
+# The screenshot, scrolled by the view offset of 10, 5, shows the logo's top-left 100 x 50 centred on
+# 300, 200 (red x * 255 / 199, green y * 255 / 99, blue 128), and page B centred on 100, 100, 1.5
+# times as wide and half as high: 60 x 20 with its reversed corner, its halved left half and its
+# right half.
 . "$(dirname "$0")/game_run.sh"
 run_game 3000 "ok"
 grep "^box	" headless.log | cut -f 4 > boxes.txt
@@ -18,7 +19,7 @@ cat > expected.txt <<END
 END
 diff expected.txt boxes.txt || fail "the boxes differ"
 tail -n 1 headless.log | grep -qx "exit	0" || fail "no orderly exit last"
-python3 "$here/png_check.py" shot.png - 249,200=0,0,0 250,175=0,0,128 300,200=64,64,128 349,224=126,126,128 \
-    350,200=0,0,0 300,174=0,0,0 300,225=0,0,0 || fail "the logo is not where it was moved"
-python3 "$here/png_check.py" shot.png - 75,92=223,239,247 78,100=32,16,8 120,100=64,32,16 100,88=0,0,0 \
-    100,111=0,0,0 68,100=0,0,0 131,100=0,0,0 || fail "page B is not shown scaled at 100, 100"
+python3 "$here/png_check.py" shot.png - 259,205=0,0,0 260,180=0,0,128 310,205=64,64,128 359,229=126,126,128 \
+    360,205=0,0,0 310,179=0,0,0 310,230=0,0,0 || fail "the logo is not where it was moved"
+python3 "$here/png_check.py" shot.png - 85,97=223,239,247 88,105=32,16,8 130,105=64,32,16 110,93=0,0,0 \
+    110,116=0,0,0 78,105=0,0,0 141,105=0,0,0 || fail "page B is not shown scaled at 100, 100"

@@ -233,7 +233,7 @@ fill:
     push 30
     load int local 0
     builtin grp_point_get 3
-    ; Colours, pages, pictures, the full-screen size and the view.
+    ; Colours, pages, pictures, the full-screen size, and the view as it was, then scrolled by 10, 5.
     line 80
     push 4
     push 3
@@ -257,14 +257,14 @@ fill:
     push 480
     push 640
     builtin_pop set_view_rect 4
-    push 0
-    push 0
-    builtin_pop set_view_offset 2
     push 480
     push 640
     builtin_pop set_window_size 2
     pushf 1.0
     builtin_pop set_zoom 1
+    push 5
+    push 10
+    builtin_pop set_view_offset 2
     ; The sprites: S1 the logo's top-left 100 x 50, moved to 300, 200; S2 page B at 100, 100.
     line 100
     pushs "logo"

@@ -389,8 +389,14 @@ fill:
     push 0
     load int local 8
     builtin grp_point_get 3
+    ; The logo loaded with a transparency page: its bottom-right pixel.
+    push 99
+    push 199
+    pushs "logo"
+    builtin page_create_file_withalfa 1
+    builtin grp_point_get 3
     line 150
-    builtin_pop msgbox 24
+    builtin_pop msgbox 25
     push -1
     builtin_pop wait 1
     ret

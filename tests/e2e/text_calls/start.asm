@@ -17,9 +17,11 @@ main:
     push 40
     builtin screen_page 0
     builtin_pop console_set 5
+    push 28
+    push 12
     push 24
     pushs "ＭＳ ゴシック"
-    builtin_pop console_font 2
+    builtin_pop console_font 4
     line 12
     builtin_pop console_nowait_on 0
     builtin_pop console_clear 0
@@ -52,10 +54,6 @@ main:
     builtin backlog_page_back 1
     line 30
     push 39972
-    builtin_pop backlog_replay_nowait 1
-    line 31
-    builtin_pop console_nowait_on 0
-    push -1
     builtin_pop backlog_replay 1
     line 32
     builtin console_get_line_text 0
@@ -77,6 +75,7 @@ main:
     builtin_pop backlog_clear 0
     builtin backlog_page_count 0
     line 48
+    builtin_pop console_clear 0
     builtin_pop console_skip_top_newline 0
     escape "n"
     builtin console_get_y 0
@@ -95,8 +94,15 @@ main:
     builtin console_get_raw_x 0
     builtin console_get_raw_y 0
     line 60
+    builtin_pop console_clear 0
     builtin_pop voice_next_male 0
     builtin_pop voice_next_skip 0
+    escape "v0vo1"
+    text "「はい」"
+    msg
+    line 62
+    push -1
+    builtin_pop backlog_replay_nowait 1
     builtin voicelog_count 0
     push 0
     builtin voicelog_get_top 1

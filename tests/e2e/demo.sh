@@ -1,6 +1,7 @@
 #!/bin/sh
-# Plays the demo headless and checks what it logged: the window title first, the greeting box that
-# the start event's handler shows, and the debug-log entry of the hello script with its call chain.
+# Plays the demo headless and checks its logo in the first half second, then what it logged: the
+# window title first, the greeting box that the start event's handler shows, and the debug-log entry
+# of the hello script with its call chain.
 # The demo then shows its picture (a 200 x 100 gradient: red x * 255 / 199, green y * 255 / 99,
 # blue 128) at 120, 80, the same picture drawn through its mask (transparency x * 255 / 199) onto a
 # black page at 0, 380, a copy drawn through sepia, mosaic and an overlay fill at 420, 380, and
@@ -8,7 +9,12 @@
 # picture, and waits until the program is ended: the run ends at the clock limit with
 # exit code 0, the orderly end writes the read marks, and the screenshot holds the presented screen.
 . "$(dirname "$0")/game_run.sh"
-rm -f debugout.log
+# First the logo: the picture in the middle of the screen, black around it, no movie yet.
+run_game 250 ok > /dev/null
+"$here/png_check.py" shot.png - 220,190=0,0,128 419,289=255,255,128 219,190=0,0,0 420,289=0,0,0 ||
+    fail "the screenshot does not show the logo"
+grep -q "^box	" headless.log && fail "a box before the logo's end"
+rm -f debugout.log shot.png
 run_game 5000 ok,cancel
 head -n 1 headless.log | grep -qx "title	ＢＲＩＶＥＬ　デモ" || fail "no title line first"
 grep "^box	" headless.log | head -n 1 | grep -qx "box	ok	ＢＲＩＶＥＬ　デモ	ようこそ、ＢＲＩＶＥＬへ。 	ok" ||

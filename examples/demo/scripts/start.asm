@@ -2,6 +2,7 @@
 ;
 ; "$init@GLOBAL" runs once when the program starts and registers the handler of the demo's greeting
 ; event. Every run then enters at the entry: it starts the music (an intro, then a loop without end),
+; shows the demo's picture in the middle of the screen for half a second as its logo, then
 ; plays the opening movie (one second, the ffmpeg test pattern with a tone) into a page shown through
 ; a sprite at 160, 120 until the movie ends, clears where it was, and raises the event, whose handler
 ; plays a chime and the greeting's voice and shows the greeting,
@@ -89,6 +90,17 @@ main:
     pushs "demo_loop"
     pushs "demo_intro"
     builtin_pop music_pair 2
+    pushs "demo_logo"
+    builtin sprite_create_file 1
+    set_pop int local 0
+    push 190
+    push 220
+    load int local 0
+    builtin_pop sprite_move 3
+    push 500
+    builtin_pop wait 1
+    load int local 0
+    builtin_pop sprite_release 1
     push 0
     pushs "opening.mpg"
     builtin_pop movie_texture_play 2

@@ -3,8 +3,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +11,13 @@
 #include <unordered_map>
 
 #include "platform/os_files.h"
+#include "platform/os_font_internal.h"
+#include "platform/os_module.h"
 #include "platform/sjis.h"
+
+namespace hb_shaper {
+extern const os_font_shaper_ops ops __attribute__((weak));  // there only when linked in
+}
 
 namespace {
 
@@ -74,16 +78,25 @@ struct glyph_entry {
     std::unique_ptr<glyph_bitmap> bitmap;
 };
 
+// HarfBuzz, which picks the vertical forms, and the libraries it pulls in are a module of their
+// own, loaded when the first vertical face opens. Without it vertical faces draw the horizontal
+// forms.
+const os_font_shaper_ops* shaper_ops() {
+    static const os_font_shaper_ops* const ops = static_cast<const os_font_shaper_ops*>(
+        os_module_table(&hb_shaper::ops, "brivel_shaper.so", "brivel_shaper_ops", "vertical text"));
+    return ops;
+}
+
 struct font_record {
     FT_Face face = nullptr;
-    hb_font_t* shaper = nullptr;  // vertical faces only
+    font_shaper* shaper = nullptr;  // vertical faces only
     bool vertical = false;
     int32_t height = 0;  // em and cell height in pixels
     int32_t ascent = 0;  // rows from the cell's top to the baseline
     std::vector<glyph_entry> glyphs;  // by character code, filled on first use
     std::size_t bitmap_bytes = 0;     // of the bitmaps kept in glyphs
     ~font_record() {
-        if (shaper) hb_font_destroy(shaper);
+        if (shaper) shaper_ops()->destroy(shaper);
         if (face) FT_Done_Face(face);
     }
 };
@@ -160,19 +173,7 @@ glyph_entry& glyph_of(font_record& f, uint16_t code) {
     char32_t c = os_cp932_to_unicode(code);
     if (!c || !f.face) return g;
     if (f.shaper) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        uint32_t text = c;
-        hb_buffer_add_utf32(buffer, &text, 1, 0, 1);
-        hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
-        hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-        hb_buffer_guess_segment_properties(buffer);
-        constexpr hb_feature_t features[] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, ~0u},
-                                             {HB_TAG('v', 'r', 't', '2'), 1, 0, ~0u}};
-        hb_shape(f.shaper, buffer, features, 2);
-        unsigned int count = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        if (count > 0) g.glyph = info[0].codepoint;
-        hb_buffer_destroy(buffer);
+        g.glyph = shaper_ops()->vertical_glyph(f.shaper, c);
     } else {
         g.glyph = FT_Get_Char_Index(f.face, FT_ULong(c));
     }
@@ -249,11 +250,7 @@ uint32_t os_font_open(std::string_view face, int32_t height, int32_t width, os_f
         f->height = int32_t(em);
         int64_t span = int64_t(f->face->ascender) - f->face->descender;
         f->ascent = span > 0 ? int32_t((em * f->face->ascender + span / 2) / span) : int32_t(em);
-        if (f->vertical) {
-            hb_face_t* shaper_face = hb_ft_face_create_referenced(f->face);
-            f->shaper = hb_font_create(shaper_face);  // holds its own reference to the face
-            hb_face_destroy(shaper_face);
-        }
+        if (f->vertical && shaper_ops()) f->shaper = shaper_ops()->create(f->face);
     }
     uint32_t id = lib.next_id++;
     lib.fonts.emplace(id, std::move(f));

@@ -6,46 +6,13 @@
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_backend.h"
+#include "platform/os_module.h"
 #include "platform/os_process.h"
 #include "platform/os_system.h"
 
 namespace {
 std::string init_error;
 }
-
-#if BRIVEL_HAVE_SDL
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
-namespace {
-
-// The sdl backend lives in a module beside the program, loaded only when it is chosen, so that a
-// headless run never loads SDL and the many libraries it pulls in. The module stays loaded until
-// the process ends.
-bool sdl_module_install(std::string* error) {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path = n > 0 ? std::string(exe, std::size_t(n)) : std::string();
-    const std::size_t slash = path.find_last_of('/');
-    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/brivel_sdl.so";
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* why = ::dlerror();
-        *error = std::string("the sdl backend cannot be loaded: ") + (why ? why : path.c_str());
-        return false;
-    }
-    using install_fn = bool (*)(std::string*);
-    auto install = reinterpret_cast<install_fn>(::dlsym(module, "brivel_sdl_backend_install"));
-    if (!install) {
-        *error = "the sdl backend module has no entry point: " + path;
-        return false;
-    }
-    return install(error);
-}
-
-}  // namespace
-#endif
 
 bool os_init() {
     os_keep_freed_memory();
@@ -63,7 +30,15 @@ bool os_init() {
         return false;
     }
 #if BRIVEL_HAVE_SDL
-    return sdl_module_install(&init_error);
+    // The sdl backend is a module, loaded only when it is chosen.
+    using install_fn = bool (*)(std::string*);
+    std::string why;
+    auto install = reinterpret_cast<install_fn>(os_module_entry("brivel_sdl.so", "brivel_sdl_backend_install", &why));
+    if (!install) {
+        init_error = "the sdl backend cannot be loaded: " + why;
+        return false;
+    }
+    return install(&init_error);
 #else
     init_error = "this build has no sdl backend";
     return false;

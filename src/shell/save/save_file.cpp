@@ -181,7 +181,9 @@ struct blob_checker {
         if (uint64_t(offset) + 12 > blob.size()) return false;
         uint32_t size = get_u32(blob, offset + 8);
         if (size < 1 || uint64_t(offset) + 12 + size > blob.size()) return false;
-        return std::memchr(blob.data() + offset + 12, 0, size) != nullptr;
+        // A writer ends the text at the record's end; only another shape needs the search.
+        const uint8_t* text = blob.data() + offset + 12;
+        return text[size - 1] == 0 || std::memchr(text, 0, size) != nullptr;
     }
     bool array_at(uint32_t offset, uint32_t type) {
         if (offset >= blob.size()) return false;
@@ -272,14 +274,8 @@ void save_offset_table::clear() {
     scattered_used = 0;
 }
 
-save_offset_table::place& save_offset_table::find_or_add(uint32_t offset, uint32_t kind, bool& fresh) {
+save_offset_table::place& save_offset_table::find_or_add_below(uint32_t offset, uint32_t kind, bool& fresh) {
     uint32_t key = offset + 1;
-    // Above every ordered key, and so above every scattered one, which entered below the ordered
-    // key last before it.
-    if (in_order.empty() || key > in_order.back().key) {
-        fresh = true;
-        return in_order.emplace_back(place{key, kind, unmade});
-    }
     auto at = std::lower_bound(in_order.begin(), in_order.end(), key,
                                [](const place& p, uint32_t k) { return p.key < k; });
     if (at->key == key) {

@@ -97,14 +97,23 @@ struct save_offset_table {
     int shift = 32;  // 32 - log2 of the scattered places
 
     // The place of offset, entered with kind and no handle when absent; fresh tells which. The
-    // reference holds until the next insertion.
-    place& find_or_add(uint32_t offset, uint32_t kind, bool& fresh);
+    // reference holds until the next insertion. An offset above every ordered key is above every
+    // scattered one too, which entered below the ordered key last before it: it is new.
+    place& find_or_add(uint32_t offset, uint32_t kind, bool& fresh) {
+        if (in_order.empty() || offset + 1 > in_order.back().key) {
+            fresh = true;
+            return in_order.emplace_back(place{offset + 1, kind, unmade});
+        }
+        return find_or_add_below(offset, kind, fresh);
+    }
     // Distinct offsets entered.
     std::size_t size() const { return in_order.size() + scattered_used; }
     // Room for n offsets met in rising order.
     void reserve(std::size_t n) { in_order.reserve(n); }
     // No entries, the blocks kept for the next load.
     void clear();
+    // find_or_add for an offset at or below the last ordered one.
+    place& find_or_add_below(uint32_t offset, uint32_t kind, bool& fresh);
     // Twice the scattered places (256 at first), the entries placed again.
     void grow_scattered();
 };

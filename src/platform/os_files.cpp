@@ -282,6 +282,36 @@ os_file os_file_open(std::string_view path, const char* mode) {
     return os_file(std::fopen(host.c_str(), mode));
 }
 
+bool os_read_file(std::string_view path, std::vector<uint8_t>& bytes, std::size_t limit) {
+    std::string host = os_host_path(path);
+    if (host.empty()) return false;
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The size the file has now, read straight into the vector; a file that grew meanwhile is read on
+    // through a small buffer to its end, so the usual last read (of nothing) never grows the vector.
+    std::size_t size = 0;
+    if (ok) bytes.resize(std::min(std::size_t(std::max<off_t>(st.st_size, 0)), limit));
+    uint8_t more[4096];
+    while (ok && size < limit) {
+        const bool inside = size < bytes.size();
+        uint8_t* to = inside ? bytes.data() + size : more;
+        const std::size_t room = inside ? bytes.size() - size : std::min(sizeof more, limit - size);
+        const ssize_t n = ::read(fd, to, room);
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        if (n == 0) break;
+        if (!inside) bytes.insert(bytes.end(), more, more + n);
+        size += std::size_t(n);
+    }
+    ::close(fd);
+    if (ok) bytes.resize(size);
+    return ok;
+}
+
 bool os_is_file(std::string_view path) {
     struct stat st;
     std::string host = os_host_path(path);

@@ -36,6 +36,11 @@ using os_file = std::unique_ptr<std::FILE, os_file_closer>;
 // never opens.
 os_file os_file_open(std::string_view path, const char* mode);
 
+// Reads a regular file whole into bytes, at most limit bytes of it, reusing the vector's block: a
+// caller that keeps its vector reads the next file of the same size with no allocation. False (bytes
+// left in no particular state) when the path is no regular file or it cannot be read.
+bool os_read_file(std::string_view path, std::vector<uint8_t>& bytes, std::size_t limit = SIZE_MAX);
+
 bool os_is_file(std::string_view path);
 bool os_is_folder(std::string_view path);
 std::optional<uint64_t> os_file_size(std::string_view path);

@@ -128,6 +128,49 @@ TEST(files, a_folder_never_opens_as_a_file) {
     EXPECT_TRUE(os_file_open(t.file("D/X"), "rb"));
 }
 
+TEST(files, a_whole_file_is_read_into_the_callers_vector) {
+    temp_folder t;
+    std::string big(10000, 'x');
+    big[9999] = 'y';
+    t.write("Saves/big.sav", big);
+    t.write("Saves/small.sav", "abc");
+    t.write("Saves/empty.sav", "");
+    t.write("Saves/Sub/x", "");
+    std::vector<uint8_t> bytes = {9, 9, 9, 9, 9};  // earlier contents go, whatever their size
+    const struct {
+        const char* name;
+        std::size_t limit;
+        bool read;
+        std::string_view expected;
+    } cases[] = {
+        {"saves\\BIG.sav", SIZE_MAX, true, big},
+        {"Saves\\small.sav", SIZE_MAX, true, "abc"},
+        {"Saves\\big.sav", 4, true, "xxxx"},
+        {"Saves\\empty.sav", SIZE_MAX, true, ""},
+        {"Saves\\Sub", SIZE_MAX, false, ""},
+        {"Saves\\gone.sav", SIZE_MAX, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(os_read_file(t.file(c.name), bytes, c.limit), c.read);
+        if (c.read) {
+            EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), c.expected);
+        }
+    }
+}
+
+// A file may hold more than its size said when it was opened (here one whose size is always 0):
+// it is read on to its end.
+TEST(files, a_file_read_whole_is_read_past_the_size_it_gave) {
+    std::ifstream in("/proc/version", std::ios::binary);
+    if (!in) GTEST_SKIP() << "no /proc";
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(os_read_file("/proc/version", bytes));
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
 // Names are looked up in remembered folder listings. A listing is trusted only while its folder keeps
 // the time it had, and only when that time was old when the listing was read; the program's own
 // writes forget every listing.

@@ -33,6 +33,9 @@ save_header_bytes header_bytes{};
 std::vector<uint8_t> thumbnail_pixels;
 std::vector<save_frame_record> snapshot_frames;
 std::optional<staged_save> pending_load;
+// The file block and offset table of the last committed load, kept for the next one.
+std::vector<uint8_t> spare_file;
+save_offset_table spare_table;
 
 // Little-endian words as one load each: the checker and the restorer read a word of every record.
 uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
@@ -166,7 +169,7 @@ struct blob_checker {
     save_offset_table seen;
 
     bool claim(uint32_t offset, blob_kind kind, bool& fresh) {
-        return seen.find_or_add(offset, uint32_t(kind), fresh) == uint32_t(kind);
+        return seen.find_or_add(offset, uint32_t(kind), fresh).kind == uint32_t(kind);
     }
     // A record starts inside the blob; checked before the claim, so every offset the table keeps
     // lies below the blob size.
@@ -178,7 +181,9 @@ struct blob_checker {
         if (uint64_t(offset) + 12 > blob.size()) return false;
         uint32_t size = get_u32(blob, offset + 8);
         if (size < 1 || uint64_t(offset) + 12 + size > blob.size()) return false;
-        return std::memchr(blob.data() + offset + 12, 0, size) != nullptr;
+        // A writer ends the text at the record's end; only another shape needs the search.
+        const uint8_t* text = blob.data() + offset + 12;
+        return text[size - 1] == 0 || std::memchr(text, 0, size) != nullptr;
     }
     bool array_at(uint32_t offset, uint32_t type) {
         if (offset >= blob.size()) return false;
@@ -251,31 +256,42 @@ std::vector<uint8_t>& save_thumbnail() { return thumbnail_pixels; }
 
 // --- Blob.
 
-void save_offset_table::reserve(std::size_t n) {
-    std::size_t size = std::max<std::size_t>(256, std::bit_ceil(2 * n));
-    if (size <= places.size()) return;
-    std::vector<place> old(size);
-    old.swap(places);
-    shift = 32 - std::countr_zero(places.size());
+void save_offset_table::grow_scattered() {
+    std::vector<place> old(std::max<std::size_t>(256, 2 * scattered.size()));
+    old.swap(scattered);
+    shift = 32 - std::countr_zero(scattered.size());
     for (const place& p : old)
         if (p.key) {
             std::size_t i = (p.key * 0x9E3779B1u) >> shift;
-            while (places[i].key) i = (i + 1) & (places.size() - 1);
-            places[i] = p;
+            while (scattered[i].key) i = (i + 1) & (scattered.size() - 1);
+            scattered[i] = p;
         }
 }
 
-uint32_t& save_offset_table::find_or_add(uint32_t offset, uint32_t value, bool& fresh) {
-    if (2 * (used + 1) > places.size()) reserve(2 * used + 2);
+void save_offset_table::clear() {
+    in_order.clear();
+    if (scattered_used) std::memset(static_cast<void*>(scattered.data()), 0, scattered.size() * sizeof(place));
+    scattered_used = 0;
+}
+
+save_offset_table::place& save_offset_table::find_or_add_below(uint32_t offset, uint32_t kind, bool& fresh) {
     uint32_t key = offset + 1;
-    for (std::size_t i = (key * 0x9E3779B1u) >> shift;; i = (i + 1) & (places.size() - 1)) {
-        place& p = places[i];
+    auto at = std::lower_bound(in_order.begin(), in_order.end(), key,
+                               [](const place& p, uint32_t k) { return p.key < k; });
+    if (at->key == key) {
+        fresh = false;
+        return *at;
+    }
+    // At most three scattered places in four taken.
+    if (4 * (scattered_used + 1) > 3 * scattered.size()) grow_scattered();
+    for (std::size_t i = (key * 0x9E3779B1u) >> shift;; i = (i + 1) & (scattered.size() - 1)) {
+        place& p = scattered[i];
         fresh = p.key == 0;
         if (fresh) {
-            p = {key, value};
-            ++used;
+            p = {key, kind, unmade};
+            ++scattered_used;
         }
-        if (p.key == key) return p.value;
+        if (p.key == key) return p;
     }
 }
 
@@ -304,13 +320,13 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     slot_set_scope(v, scope);
     auto string_of = [&](uint32_t offset) {
         bool fresh;
-        uint32_t& h = made.find_or_add(offset, 0, fresh);
-        if (!fresh) {
-            string_add_ref(h);
-            return h;
+        save_offset_table::place& p = made.find_or_add(offset, uint32_t(blob_kind::string), fresh);
+        if (p.handle != save_offset_table::unmade) {
+            string_add_ref(p.handle);
+            return p.handle;
         }
         std::string_view text = record_text(blob, offset);
-        return h = string_create(text.data(), text.size());
+        return p.handle = string_create(text.data(), text.size());
     };
     switch (type) {
     case type_int:
@@ -319,15 +335,16 @@ value_slot save_blob_restorer::restore(std::span<const uint8_t> record, uint32_t
     default: break;
     }
     bool fresh;
-    uint32_t& shared = made.find_or_add(third, 0, fresh);
-    if (!fresh) {
-        array_object* a = array_find(shared, type);
+    uint32_t kind = uint32_t(type == type_string_array ? blob_kind::string_array : blob_kind::number_array);
+    save_offset_table::place& shared = made.find_or_add(third, kind, fresh);
+    if (shared.handle != save_offset_table::unmade) {
+        array_object* a = array_find(shared.handle, type);
         if (a) ++a->refcount;
-        slot_set_object(v, type, a ? shared : 0);
+        slot_set_object(v, type, a ? shared.handle : 0);
         return v;
     }
     uint32_t d1 = get_u32(blob, third + 8), d2 = get_u32(blob, third + 12), d3 = get_u32(blob, third + 16);
-    uint32_t h = shared = array_create(type, d1, d2, d3);
+    uint32_t h = shared.handle = array_create(type, d1, d2, d3);
     slot_set_object(v, type, h);
     // Array blocks never move while strings are made, so one lookup serves every element.
     array_object* a = array_find(h, type);
@@ -524,13 +541,8 @@ std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
     s.blob_at = r.pos;
     s.blob_size = std::size_t(blob_size);
     if (!r.skip(s.blob_size)) return std::nullopt;
-    blob_checker c{file.subspan(s.blob_at, s.blob_size), {}};
-    std::size_t references = 0;
-    for (int g = 0; g < 3; ++g)
-        for (std::size_t at = s.records_at[g] + 4, end = at + std::size_t(s.counts[g]) * save_value_record_size;
-             at < end; at += save_value_record_size)
-            references += type_holds_object(get_u32(file, at));
-    c.seen.reserve(references);
+    blob_checker c{file.subspan(s.blob_at, s.blob_size), std::move(spare_table)};
+    spare_table = {};
     for (int g = 0; g < 3; ++g)
         if (!c.records(file.subspan(s.records_at[g], std::size_t(s.counts[g]) * save_value_record_size)))
             return std::nullopt;
@@ -550,37 +562,29 @@ std::optional<staged_save> save_file_parse(std::vector<uint8_t> bytes) {
         for (uint32_t at : {f.on_decide, f.on_cancel, f.on_skip, f.break_target, f.return_hook})
             if (at != 0 && at >= size) return std::nullopt;
     }
-    s.objects = c.seen.used;
+    s.objects = c.seen.size();
+    c.seen.clear();
+    spare_table = std::move(c.seen);
     s.file = std::move(bytes);
     return s;
 }
 
 std::optional<std::vector<uint8_t>> save_read_file(std::string_view path, std::size_t limit) {
-    os_file in = os_file_open(path, "rb");
-    if (!in) return std::nullopt;
-    // The size the file has now, read in one call; a file that grew meanwhile is read on to its end.
     std::vector<uint8_t> bytes;
-    long size = -1;
-    if (std::fseek(in.get(), 0, SEEK_END) == 0) size = std::ftell(in.get());
-    std::rewind(in.get());
-    if (size > 0) {
-        bytes.resize(std::min(std::size_t(size), limit));
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
-    }
-    uint8_t buf[65536];
-    std::size_t n;
-    while (!std::ferror(in.get()) && bytes.size() < limit &&
-           (n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size()), in.get())) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    if (std::ferror(in.get())) return std::nullopt;
+    if (!os_read_file(path, bytes, limit)) return std::nullopt;
     return bytes;
 }
 
 save_stage_result save_file_stage(std::string_view path) {
-    if (!os_is_file(path)) return save_stage_result::missing;
-    std::optional<std::vector<uint8_t>> bytes = save_read_file(path);
-    if (!bytes) return save_stage_result::missing;
-    std::optional<staged_save> s = save_file_parse(std::move(*bytes));
+    // The block of the last load's file is read into again: a load then neither allocates nor
+    // clears the bytes it is about to overwrite.
+    std::vector<uint8_t> bytes = std::move(spare_file);
+    spare_file = {};
+    if (!os_read_file(path, bytes)) {
+        spare_file = std::move(bytes);
+        return save_stage_result::missing;
+    }
+    std::optional<staged_save> s = save_file_parse(std::move(bytes));
     if (!s) return save_stage_result::refused;
     pending_load = std::move(s);
     return save_stage_result::staged;
@@ -628,19 +632,31 @@ bool commit(const staged_save& s) {
     }
     std::memcpy(header_bytes.data(), s.header().data(), save_header_size);
     if (save_header_int(save_off_thumb_w) != 0) thumbnail_pixels.assign(s.thumbnail().begin(), s.thumbnail().end());
-    save_blob_restorer restorer{s.blob(), {}};
+    save_blob_restorer restorer{s.blob(), std::move(spare_table)};
+    spare_table = {};
     restorer.made.reserve(s.objects);
     auto restore_into = [&](var_table& table, int group, uint32_t scope) {
         std::span<const uint8_t> records = s.records(group);
-        bool room = table_make_room(table, s.counts[group]);
-        for (std::size_t at = 0; at < records.size(); at += save_value_record_size) {
-            value_slot v = restorer.restore(records.subspan(at, save_value_record_size), scope);
-            // With the room made no append can reach the growth step, so the slot goes straight in.
-            if (room)
-                table.entries[table.count++] = v;
-            else
-                var_table_append(table, v);
+        if (!table_make_room(table, s.counts[group])) {
+            for (std::size_t at = 0; at < records.size(); at += save_value_record_size)
+                var_table_append(table, restorer.restore(records.subspan(at, save_value_record_size), scope));
+            return;
         }
+        // With the room made no append can reach the growth step, so each slot is written where it
+        // goes, word by word: numbers, most of any save, never pass through a whole-slot copy.
+        value_slot* out = table.entries + table.count;
+        for (std::size_t at = 0; at < records.size(); at += save_value_record_size, ++out) {
+            uint32_t type = get_u32(records, at + 4);
+            if (type_holds_object(type)) {
+                *out = restorer.restore(records.subspan(at, save_value_record_size), scope);
+                continue;
+            }
+            slot_set_name_hash(*out, get_u32(records, at));
+            slot_set_type(*out, type);
+            slot_set_scope(*out, scope);
+            slot_set_bits(*out, get_u32(records, at + 12));
+        }
+        table.count += int32_t(s.counts[group]);
     };
     restore_into(save_vars, 0, scope_save);
     var_table locals{main->vars, main->var_count, main->var_capacity};
@@ -655,6 +671,8 @@ bool commit(const staged_save& s) {
     std::span<const uint8_t> stack = s.records(2);
     for (std::size_t at = 0; at < stack.size(); at += save_value_record_size)
         vm_push_value(restorer.restore(stack.subspan(at, save_value_record_size), scope_local));
+    restorer.made.clear();
+    spare_table = std::move(restorer.made);
     for (std::size_t d = 0; d < s.frames.size(); ++d) {
         const save_frame_record& r = s.frames[d];
         call_frame& f = main->frames[d];
@@ -680,7 +698,10 @@ bool commit(const staged_save& s) {
 
 int save_file_read() {
     bool restored = false;
-    if (pending_load) restored = commit(*pending_load);
+    if (pending_load) {
+        restored = commit(*pending_load);
+        spare_file = std::move(pending_load->file);
+    }
     pending_load.reset();
     save_header_set_int(save_off_save_count, 0);
     save_header_set_int(save_off_local_count, 0);
@@ -713,5 +734,7 @@ void save_state_clear() {
     thumbnail_pixels.clear();
     snapshot_frames.clear();
     pending_load.reset();
+    spare_file = {};
+    spare_table = {};
     snapshot_tables_release();
 }

@@ -78,23 +78,44 @@ struct save_frame_record {
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third);
 
-// Blob offsets to a 32-bit word (a record's kind while checking, the handle made while restoring):
-// open addressing in one flat block, no node per entry. Offsets stay below 2^31 (the blob size is
-// an i32), so offset + 1 never wraps and key 0 marks an empty place.
+// Blob offsets to what a load learnt of the record there: the kind the check took it for and the
+// object restored from it. A writer puts each record behind the last at its first reference, so
+// records first met in rising order are kept in that order in one array, found again by binary
+// search; any other offset goes to a flat open-addressed table, no node per entry. Offsets stay
+// below 2^31 (the blob size is an i32), so offset + 1 never wraps and key 0 marks an empty place.
 struct save_offset_table {
+    // The handle of a place no value has been restored from yet; no object table comes near it.
+    static constexpr uint32_t unmade = 0xFFFFFFFFu;
     struct place {
         uint32_t key;  // offset + 1
-        uint32_t value;
+        uint32_t kind;
+        uint32_t handle;
     };
-    std::vector<place> places;
-    std::size_t used = 0;
-    int shift = 32;  // 32 - log2 of the places
+    std::vector<place> in_order;  // keys rising
+    std::vector<place> scattered;
+    std::size_t scattered_used = 0;
+    int shift = 32;  // 32 - log2 of the scattered places
 
-    // The word for offset, inserted as value when absent; fresh tells which. The reference holds
-    // until the next insertion.
-    uint32_t& find_or_add(uint32_t offset, uint32_t value, bool& fresh);
-    // Room for n entries without growing on the way.
-    void reserve(std::size_t n);
+    // The place of offset, entered with kind and no handle when absent; fresh tells which. The
+    // reference holds until the next insertion. An offset above every ordered key is above every
+    // scattered one too, which entered below the ordered key last before it: it is new.
+    place& find_or_add(uint32_t offset, uint32_t kind, bool& fresh) {
+        if (in_order.empty() || offset + 1 > in_order.back().key) {
+            fresh = true;
+            return in_order.emplace_back(place{offset + 1, kind, unmade});
+        }
+        return find_or_add_below(offset, kind, fresh);
+    }
+    // Distinct offsets entered.
+    std::size_t size() const { return in_order.size() + scattered_used; }
+    // Room for n offsets met in rising order.
+    void reserve(std::size_t n) { in_order.reserve(n); }
+    // No entries, the blocks kept for the next load.
+    void clear();
+    // find_or_add for an offset at or below the last ordered one.
+    place& find_or_add_below(uint32_t offset, uint32_t kind, bool& fresh);
+    // Twice the scattered places (256 at first), the entries placed again.
+    void grow_scattered();
 };
 
 // True when every object record in the records is well formed inside the blob.
@@ -143,7 +164,9 @@ struct staged_save {
 std::optional<staged_save> save_file_parse(std::vector<uint8_t> file);
 // Why a staged load failed: the file cannot be read, or it is not a good save file.
 enum class save_stage_result { staged, missing, refused };
-// Reads and checks the file at path and keeps it as the pending load.
+// Reads and checks the file at path and keeps it as the pending load. The file's block and the
+// offset table of a committed load are kept for the next one, so loads of one game allocate no
+// buffers of their own after the first.
 save_stage_result save_file_stage(std::string_view path);
 // The same for the bytes of a file: true when they were taken as the pending load.
 bool save_file_stage_bytes(std::span<const uint8_t> file);

@@ -139,6 +139,35 @@ TEST_F(save_file, a_string_held_by_two_variables_is_written_once_and_loads_share
     EXPECT_EQ(slot_handle(*var(scope_save, "arr")), slot_handle(*var(scope_save, "arr2")));
 }
 
+// Another writer may place records in any order: the first value here reaches the later record,
+// the next two the earlier one, and the load still shares what the file shares.
+TEST_F(save_file, records_reached_out_of_blob_order_load_as_written) {
+    value_slot first{}, second{}, copy;
+    slot_set_object(first, type_string, string_create("first"));
+    slot_set_object(second, type_string, string_create("second"));
+    value_copy_ref(&copy, &first);
+    set_var(scope_save, "u", first);
+    set_var(scope_save, "w", second);
+    set_var(scope_save, "x", copy);
+    run_to_save_point();
+    ASSERT_TRUE(savefile_save(1));
+    std::vector<uint8_t> f = file_bytes(slot1);
+    std::size_t records = save_header_size + (get32(f, save_off_depth) + 1) * save_frame_record_size;
+    uint32_t u = get32(f, records + 8), w = get32(f, records + 16 + 8);
+    ASSERT_LT(u, w);
+    ASSERT_EQ(get32(f, records + 32 + 8), u);
+    put32(f, records + 8, w);
+    put32(f, records + 16 + 8, u);
+    write_file(slot1, f);
+
+    ASSERT_EQ(savefile_load(1), 0);
+    load_in_run_cycle();
+    EXPECT_STREQ(string_text(slot_handle(*var(scope_save, "u"))), "second");
+    EXPECT_STREQ(string_text(slot_handle(*var(scope_save, "w"))), "first");
+    EXPECT_EQ(slot_handle(*var(scope_save, "w")), slot_handle(*var(scope_save, "x")));
+    EXPECT_EQ(string_find(slot_handle(*var(scope_save, "w")))->refcount, 2);
+}
+
 TEST_F(save_file, without_a_snapshot_nothing_is_written) {
     EXPECT_FALSE(savefile_save(1));
     EXPECT_FALSE(os_is_file(slot1));
@@ -231,6 +260,37 @@ TEST_F(save_file, damaged_files_are_refused_and_change_nothing) {
 TEST_F(save_file, a_load_of_a_missing_slot_answers_minus_one) {
     EXPECT_EQ(savefile_load(5), -1);
     EXPECT_EQ(save_state.load_pending, 0);
+}
+
+// Offsets met rising take the ordered path, any other the scattered one; both find their places
+// again, and a cleared table knows nothing.
+TEST(save_offset_table, offsets_met_in_any_order_are_found_again) {
+    save_offset_table t;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Even offsets rising, then the odd ones between them falling: enough to grow the scattered
+        // places more than once.
+        std::vector<uint32_t> order;
+        for (uint32_t i = 0; i < 1000; ++i) order.push_back(2 * i);
+        for (uint32_t i = 1000; i-- > 0;) order.push_back(2 * i + 1);
+        for (uint32_t offset : order) {
+            bool fresh = false;
+            save_offset_table::place& p = t.find_or_add(offset, offset % 3, fresh);
+            ASSERT_TRUE(fresh) << offset;
+            EXPECT_EQ(p.handle, save_offset_table::unmade);
+            p.handle = offset + 7;
+        }
+        EXPECT_EQ(t.size(), 2000u);
+        for (uint32_t offset : order) {
+            bool fresh = true;
+            save_offset_table::place& p = t.find_or_add(offset, 9, fresh);
+            ASSERT_FALSE(fresh) << offset;
+            EXPECT_EQ(p.kind, offset % 3);
+            EXPECT_EQ(p.handle, offset + 7);
+        }
+        t.clear();
+        EXPECT_EQ(t.size(), 0u);
+    }
 }
 
 }  // namespace

@@ -47,9 +47,13 @@ inline constexpr std::array<uint32_t, 256> crc32_table = crc32_make_table();
 inline constexpr std::array<uint64_t, 256> crc64_table = crc64_make_table();
 
 // The register after feeding the bytes, one table lookup per byte, with no inversion inside:
-// register = (register >> 8) ^ table[(register ^ byte) & 0xFF].
+// register = (register >> 8) ^ table[(register ^ byte) & 0xFF]. Long blocks of the 32-bit form take
+// eight bytes per step, or carry-less multiplication where the processor has it; the register comes
+// out the same.
 uint32_t crc32_update(uint32_t reg, const void* bytes, std::size_t length);
 uint64_t crc64_update(uint64_t reg, const void* bytes, std::size_t length);
+// Tests and benchmarks: true keeps the 32-bit form on its tables on any processor.
+void crc32_force_portable(bool portable);
 
 // The hash of a text: the complement of the update from all ones. A null pointer is the empty text.
 uint32_t crc32_str(const char* text);

@@ -4,6 +4,7 @@
 // These are the inner loops of every frame. The SSE2 forms work on 16 bytes at once with each byte
 // widened to a 16-bit lane: every product of the formulas is at most 255 x 257 = 65535, so the lanes
 // never overflow and the results are exactly those of the scalar forms, which also finish each row.
+// The plain add also has an AVX2 form, chosen at run time.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,6 +16,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define PAGE_USE_SSE2 1
+#endif
+// The AVX2 forms are compiled for that target and chosen at run time; SSE2 is the base.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PAGE_USE_AVX2 1
 #endif
 
 namespace {
@@ -43,6 +49,32 @@ inline uint32_t load4(const uint8_t* p) {
 #endif
 
 int32_t clamp_level(int32_t level) { return std::clamp(level, 0, 255); }
+
+#if PAGE_USE_AVX2
+bool cpu_has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// d := min(255, d + s) on the first n & ~127 bytes, 128 at a time; the count done. The plain add
+// is nothing but loads and stores, so it goes as fast as the caches feed it: wide loads, and the
+// lines 1 KiB ahead asked for early.
+__attribute__((target("avx2"))) int64_t add_saturate_avx2(const uint8_t* s, uint8_t* d, int64_t n) {
+    int64_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        __m256i v[4];
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s + i + 1088), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(d + i + 1088), _MM_HINT_T0);
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 32 * k)),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32 * k)));
+        for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32 * k), v[k]);
+    }
+    return i;
+}
+#endif
 
 // out[i] := d[i] * (a[i] + 1) >> 8.
 void multiply_bytes(const uint8_t* d, const uint8_t* a, uint8_t* out, int64_t n) {
@@ -191,6 +223,9 @@ void add_bytes(const uint8_t* s, uint8_t* d, int64_t n, int32_t k) {
     int64_t i = 0;
 #if PAGE_USE_SSE2
     if (k == 256) {
+#if PAGE_USE_AVX2
+        if (cpu_has_avx2()) i = add_saturate_avx2(s, d, n);
+#endif
         for (; i + 16 <= n; i += 16) store16(d + i, _mm_adds_epu8(load16(d + i), load16(s + i)));
     } else {
         const __m128i kv = _mm_set1_epi16(int16_t(k));

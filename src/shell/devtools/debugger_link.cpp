@@ -37,51 +37,83 @@ struct breakpoint {
 
 os_link debugger = -1;
 std::vector<breakpoint> breakpoints;
-// A quick test of a {key, line} pair against the list: one bit per hash of the pair, so a line
-// almost never needs the list itself.
-uint64_t pair_filter[4] = {};
-// The code range of the line before: the object's key without a search while the code stays in it,
-// and whether any breakpoint is in that object at all.
-const code_range* last_range = nullptr;
-bool last_range_has_breakpoints = false;
+
+// The line step's view of the code the last line ran in: its address range, and the lines of that
+// object that hold a breakpoint as a bitmap (empty when it has none). A breakpoint on a line the
+// bitmap does not cover is found in the list.
+struct line_view {
+    uint32_t start = 0, size = 0;  // size 0: nothing cached
+    const script_object* object = nullptr;
+    std::vector<uint64_t> lines;
+    bool far_lines = false;
+};
+constexpr uint32_t line_bitmap_lines = 1u << 20;
+line_view view;
+// The addresses whose lines need no look at all: no step is armed and no breakpoint lies in the code
+// there (every address when there are no breakpoints). A line in it costs one range test; size 0
+// sends every line to the full look, which sets the range again.
+uint32_t quiet_start = 0, quiet_size = 0;
+
 int32_t continue_counter = 0;
 bool waiting_at_break = false;
 debugger_step_state step{false, false, false, 0, 0};
+// Whether the step above can stop a line at all.
+bool step_armed = false;
 bool exit_step_registered = false;
 
-constexpr uint32_t pair_bit(uint32_t key, int32_t line) { return (key * 0x9E3779B1u + uint32_t(line) * 0x85EBCA6Bu) >> 24; }
+void step_set(const debugger_step_state& s) {
+    step = s;
+    step_armed = s.break_next || s.step_over || s.step_deeper;
+    quiet_size = 0;
+}
 
-void filter_rebuild() {
-    last_range = nullptr;
-    std::memset(pair_filter, 0, sizeof pair_filter);
+void view_forget() {
+    view.size = 0;
+    quiet_size = 0;
+}
+
+// The range that holds the address, and the breakpoint lines of its object.
+[[gnu::noinline]] void view_locate(uint32_t ip) {
+    view = {};
+    const code_range* range = code_locate(ip);
+    if (!range) return;
+    view.start = range->start;
+    view.size = range->size;
+    view.object = range->object;
+    if (!view.object) return;
     for (const breakpoint& b : breakpoints) {
-        uint32_t bit = pair_bit(b.key, b.line);
-        pair_filter[bit >> 6] |= 1ull << (bit & 63);
+        if (b.key != view.object->name_crc) continue;
+        uint32_t line = uint32_t(b.line);
+        if (line >= line_bitmap_lines) {
+            view.far_lines = true;
+            continue;
+        }
+        if (line / 64 >= view.lines.size()) view.lines.resize(line / 64 + 1);
+        view.lines[line / 64] |= 1ull << (line % 64);
     }
-}
-
-bool filter_may_hold(uint32_t key, int32_t line) {
-    uint32_t bit = pair_bit(key, line);
-    return (pair_filter[bit >> 6] >> (bit & 63)) & 1;
-}
-
-// The object whose code holds the current position.
-const script_object* position_object() {
-    if (!current_frame) return nullptr;
-    uint32_t ip = current_frame->ip;
-    if (!last_range || ip - last_range->start >= last_range->size) {
-        last_range = code_locate(ip);
-        last_range_has_breakpoints = false;
-        if (last_range && last_range->object)
-            for (const breakpoint& b : breakpoints) last_range_has_breakpoints |= b.key == last_range->object->name_crc;
-    }
-    return last_range ? last_range->object : nullptr;
 }
 
 int breakpoint_find(uint32_t key, int32_t line) {
     for (std::size_t i = 0; i < breakpoints.size(); ++i)
         if (breakpoints[i].key == key && breakpoints[i].line == line) return int(i);
     return -1;
+}
+
+// The object whose code holds the current position.
+const script_object* position_object() {
+    if (!current_frame) return nullptr;
+    uint32_t ip = current_frame->ip;
+    if (ip - view.start >= view.size) view_locate(ip);
+    return view.object;
+}
+
+// Whether a breakpoint stands on this line of the object at the current position.
+bool breakpoint_here(int32_t line) {
+    const script_object* object = position_object();
+    if (!object) return false;
+    uint32_t l = uint32_t(line);
+    if (l / 64 < view.lines.size()) return (view.lines[l / 64] >> (l % 64)) & 1;
+    return view.far_lines && breakpoint_find(object->name_crc, line) >= 0;
 }
 
 // A message to the debugger; a hang-up or no answer detaches the debugger.
@@ -157,6 +189,40 @@ void wait_for_continue(bool handshake) {
     }
 }
 
+// Reports the stop and serves the debugger until it lets the run go on. Kept out of line: the line
+// step itself stays a few tests.
+[[gnu::noinline]] void stop_at_line(int32_t line) {
+    const script_object* object = position_object();
+    std::array<uint8_t, 72> record = debugger_stop_record(object ? std::string_view(object->name) : "", line);
+    link_report(report_stopped, record.data(), record.size());
+    continue_counter = 0;
+    step_set({false, false, false, step.depth, step.thread_id});
+    waiting_at_break = true;
+    wait_for_continue(false);
+    waiting_at_break = false;
+}
+
+// The line step outside the quiet range: a step or a breakpoint stops the line; a line that could not
+// stop for either makes its code (or all code) the quiet range.
+[[gnu::noinline]] void line_look(int32_t line) {
+    const thread* t = current_thread;
+    if (!t) return;
+    if (step_armed) {
+        if (debugger_step_breaks(step, t->id, t->depth)) return stop_at_line(line);
+    } else if (breakpoints.empty()) {
+        quiet_start = 0;
+        quiet_size = ~0u;
+        return;
+    }
+    if (breakpoints.empty() || !position_object()) return;
+    if (!step_armed && view.lines.empty() && !view.far_lines) {
+        quiet_start = view.start;
+        quiet_size = view.size;
+        return;
+    }
+    if (breakpoint_here(line)) stop_at_line(line);
+}
+
 void detach_at_exit() {
     if (debugger < 0) return;
     link_send(msg_detach, 0);
@@ -204,24 +270,9 @@ void debugger_link_open() {
 
 void debugger_line_break(int32_t line) {
     if (debugger < 0) return;
-    const thread* t = current_thread;
-    if (!t) return;
-    bool stop = debugger_step_breaks(step, t->id, t->depth);
-    const script_object* object = nullptr;
-    if (!stop && !breakpoints.empty()) {
-        object = position_object();
-        stop = object && last_range_has_breakpoints && filter_may_hold(object->name_crc, line) &&
-               breakpoint_find(object->name_crc, line) >= 0;
-    }
-    if (!stop) return;
-    if (!object) object = position_object();
-    std::array<uint8_t, 72> record = debugger_stop_record(object ? std::string_view(object->name) : "", line);
-    link_report(report_stopped, record.data(), record.size());
-    continue_counter = 0;
-    step.break_next = step.step_over = step.step_deeper = false;
-    waiting_at_break = true;
-    wait_for_continue(false);
-    waiting_at_break = false;
+    const call_frame* f = current_frame;
+    if (f && f->ip - quiet_start < quiet_size) return;
+    line_look(line);
 }
 
 int debugger_link_handler(uint32_t, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
@@ -230,17 +281,14 @@ int debugger_link_handler(uint32_t, uint32_t msg, uintptr_t wparam, intptr_t lpa
         case msg_add: msg_handler_result(debugger_breakpoint_add(uint32_t(wparam), int32_t(lparam))); return 1;
         case msg_clear:
             breakpoints.clear();
-            filter_rebuild();
+            view_forget();
             return 0;
         case msg_step_over:
         case msg_step:
         case msg_step_deeper:
             if (!waiting_at_break || !current_thread) return 0;
-            step.depth = current_thread->depth;
-            step.thread_id = current_thread->id;
-            step.step_over = msg == msg_step_over;
-            step.break_next = msg == msg_step;
-            step.step_deeper = msg == msg_step_deeper;
+            step_set({msg == msg_step, msg == msg_step_over, msg == msg_step_deeper, current_thread->depth,
+                      current_thread->id});
             ++continue_counter;
             return 0;
         case msg_go:
@@ -254,14 +302,13 @@ int debugger_link_handler(uint32_t, uint32_t msg, uintptr_t wparam, intptr_t lpa
             int at = breakpoint_find(uint32_t(wparam), int32_t(lparam));
             if (at >= 0) {
                 breakpoints.erase(breakpoints.begin() + at);
-                filter_rebuild();
+                view_forget();
             }
             msg_handler_result(at >= 0 ? 0 : 1);
             return 1;
         }
         case msg_pause:
-            step.break_next = true;
-            step.thread_id = -1;
+            step_set({true, step.step_over, step.step_deeper, step.depth, -1});
             return 0;
         case msg_value: {
             const value_slot* v = current_thread ? var_find_global(uint32_t(wparam)) : var_find_persistent(uint32_t(wparam));
@@ -299,7 +346,7 @@ int debugger_breakpoint_add(uint32_t key, int32_t line) {
         return 1;
     }
     breakpoints.push_back({key, line});
-    filter_rebuild();
+    view_forget();
     return 0;
 }
 
@@ -319,8 +366,8 @@ void debugger_link_detach() {
     debugger = -1;
     msg_handler_remove(debugger_link_handler);
     breakpoints.clear();
-    filter_rebuild();
-    step = {false, false, false, 0, 0};
+    view_forget();
+    step_set({false, false, false, 0, 0});
     // A waiting break goes on.
     ++continue_counter;
 }
@@ -333,10 +380,10 @@ void debugger_link_attach_for_test(int l) {
 
 void debugger_link_state_clear() {
     if (debugger >= 0) debugger_link_detach();
-    last_range = nullptr;
     breakpoints.clear();
-    filter_rebuild();
+    view = {};
+    quiet_size = 0;
     continue_counter = 0;
     waiting_at_break = false;
-    step = {false, false, false, 0, 0};
+    step_set({false, false, false, 0, 0});
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ uint32_t crc32_bitwise(std::string_view text) {
         for (int k = 0; k < 8; ++k) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
     }
     return ~reg;
+}
+
+// The register form of the bit-at-a-time CRC-32, from any register.
+uint32_t crc32_update_bitwise(uint32_t reg, const uint8_t* p, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        reg ^= p[i];
+        for (int k = 0; k < 8; ++k) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+    }
+    return reg;
 }
 
 uint64_t crc64_bitwise(std::string_view text) {
@@ -98,6 +108,30 @@ TEST(Crc, UpdateHasNoInversionAndChains) {
     // Zero bytes leave the register exactly as it was.
     EXPECT_EQ(crc32_update(0x12345678u, text.data(), 0), 0x12345678u);
     EXPECT_EQ(crc64_update(0x123456789ABCDEF0ull, text.data(), 0), 0x123456789ABCDEF0ull);
+}
+
+// Blocks of every length class (below 16 bytes, the eight-byte steps, the folds over 64 and 16 bytes
+// with their tails) at every alignment and from any register, on the fastest form this processor
+// runs and on the tables alone.
+TEST(Crc, LongBlocksMatchTheBitwiseFormAtAnyLengthAndAlignment) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> bytes(5000);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    for (bool portable : {false, true}) {
+        crc32_force_portable(portable);
+        for (int trial = 0; trial < 3000; ++trial) {
+            const std::size_t offset = rng() % 16;
+            const std::size_t length = trial < 600 ? std::size_t(trial) : rng() % (bytes.size() - offset);
+            const uint32_t reg = trial % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng());
+            ASSERT_EQ(crc32_update(reg, bytes.data() + offset, length),
+                      crc32_update_bitwise(reg, bytes.data() + offset, length))
+                << "length " << length << " offset " << offset << " portable " << portable;
+        }
+    }
+    crc32_force_portable(false);
+    // A long block of one byte value, as zlib's crc32 gives it.
+    const std::string block(4096, 'x');
+    EXPECT_EQ(crc32_str(block), 0x3E1077C1u);
 }
 
 TEST(Crc, LengthFormsHashEmbeddedNulTextFormStopsAtIt) {

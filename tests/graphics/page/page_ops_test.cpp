@@ -139,7 +139,7 @@ struct random_pair {
 // Pages of odd sizes with random contents and palettes, alfapages, and rects that stick out of
 // either page (the operations must clip them) or share the same page and rows.
 void make_pair(std::mt19937& rng, int source_bits, int destination_bits, bool alfas, random_pair& out) {
-    std::uniform_int_distribution<int> size(1, 41), rows(1, 9);
+    std::uniform_int_distribution<int> size(1, 100), rows(1, 9);
     const int sw = size(rng), sh = rows(rng), dw = size(rng), dh = rows(rng);
     out.source = new_page(sw, sh, source_bits);
     out.destination = new_page(dw, dh, destination_bits);

@@ -11,6 +11,8 @@
 #include "core/config/run_mode.h"
 #include "core/diag/main_window.h"
 #include "core/files/crc.h"
+#include "core/vm/script_object.h"
+#include "core/vm/thread.h"
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_link.h"
@@ -19,6 +21,7 @@
 #include "shell/devtools/devtools.h"
 #include "tests/core/script_machine_reset.h"
 #include "tests/support/temp_folder.h"
+#include "tools/bvo_assembler.h"
 
 namespace {
 
@@ -278,6 +281,60 @@ TEST_F(debugger_handler, locals_are_read_inside_the_frame_only) {
     os_link_frame report = raw_read(pair.theirs);
     ASSERT_EQ(report.bytes.size(), 16u);
     EXPECT_EQ(report.bytes[12], 22) << "the index past the top sent nothing";
+}
+
+// The line step at a position inside an object: a stop report (the object's name, the line) for each
+// line that holds a breakpoint of that object, nothing for others, as breakpoints come and go and the
+// position moves between objects.
+TEST_F(debugger_handler, lines_stop_at_breakpoints_of_the_object_that_runs) {
+    const char* source = ".lines 10\n.function $f@X\n line 1\n push 0\n ret\n";
+    bvo_assembly a = bvo_assemble(source);
+    ASSERT_TRUE(a.ok) << a.error;
+    script_object* first = script_object_load_bytes("first", a.file);
+    script_object* second = script_object_load_bytes("second", a.file);
+    ASSERT_TRUE(first && second);
+    // One line step; the stops it reported, as "NAME line". A continue waits in the link beforehand,
+    // so a stop goes on at once; a marker after the step ends the reading.
+    auto stops = [&](const script_object* at, int32_t line) {
+        current_frame->ip = code_address(at, 0);
+        raw_send(pair.theirs, {os_link_frame_type::send, 0xA003, 0, 0, {}});
+        debugger_line_break(line);
+        EXPECT_TRUE(os_link_copydata(pair.ours, 9, {}));
+        std::vector<std::string> got;
+        for (;;) {
+            os_link_frame f = raw_read(pair.theirs);
+            if (f.type == os_link_frame_type::copydata && f.id == 9) break;
+            if (f.type != os_link_frame_type::copydata || f.id != 0 || f.bytes.size() != 72) continue;
+            int32_t l = int32_t(f.bytes[68] | f.bytes[69] << 8 | f.bytes[70] << 16 | uint32_t(f.bytes[71]) << 24);
+            got.push_back(std::string(reinterpret_cast<const char*>(f.bytes.data())) + " " + std::to_string(l));
+        }
+        // A continue no stop took is served here, so none is left over for the next step.
+        os_link_pump(0);
+        return got;
+    };
+    using names = std::vector<std::string>;
+    EXPECT_EQ(stops(first, 7), names{});
+    EXPECT_EQ(send(0xA004, first->name_crc, 7), 0);
+    EXPECT_EQ(send(0xA004, first->name_crc, 200), 0);
+    EXPECT_EQ(send(0xA004, first->name_crc, 5000000), 0);
+    EXPECT_EQ(send(0xA004, first->name_crc, -3), 0);
+    EXPECT_EQ(stops(first, 7), names{"FIRST.BVO 7"});
+    EXPECT_EQ(stops(first, 8), names{});
+    EXPECT_EQ(stops(first, 200), names{"FIRST.BVO 200"});
+    EXPECT_EQ(stops(first, 5000000), names{"FIRST.BVO 5000000"});
+    EXPECT_EQ(stops(first, -3), names{"FIRST.BVO -3"});
+    EXPECT_EQ(stops(first, 5000001), names{});
+    EXPECT_EQ(stops(second, 7), names{}) << "the breakpoint is the other object's";
+    EXPECT_EQ(send(0xA004, second->name_crc, 8), 0);
+    EXPECT_EQ(stops(second, 8), names{"SECOND.BVO 8"}) << "added while the position stood in it";
+    EXPECT_EQ(send(0xA00C, second->name_crc, 8), 0);
+    EXPECT_EQ(stops(second, 8), names{});
+    EXPECT_EQ(stops(first, 7), names{"FIRST.BVO 7"});
+    send(0xA005);
+    EXPECT_EQ(stops(first, 7), names{});
+    send(0xA00D);
+    EXPECT_EQ(stops(second, 3), names{"SECOND.BVO 3"}) << "a pause stops any line";
+    EXPECT_EQ(stops(second, 3), names{}) << "once";
 }
 
 TEST_F(debugger_handler, a_hang_up_detaches_and_a_break_goes_on) {

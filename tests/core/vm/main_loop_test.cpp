@@ -410,7 +410,9 @@ TEST_F(main_loop_test, TheResetRunsEveryStepOnceAndTheFirstOnlyOnce) {
     EXPECT_NE(system_vars.entries, nullptr);
     EXPECT_NE(save_vars.entries, nullptr);
     // By id: the new main thread may take the freed record's address.
-    if (old_id != 0) EXPECT_EQ(thread_find(old_id), nullptr);
+    if (old_id != 0) {
+        EXPECT_EQ(thread_find(old_id), nullptr);
+    }
     ASSERT_EQ(thread_count(), 1);
     EXPECT_EQ(current_thread, thread_find(0));
 

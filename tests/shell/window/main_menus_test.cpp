@@ -136,7 +136,9 @@ TEST(main_menus, every_command_of_every_variant_lies_in_the_command_space) {
     for (int v = 0; v < main_menu_variant_count; ++v) {
         SCOPED_TRACE(v);
         for (const menu_row& r : main_menu_rows(main_menu_variant(v)))
-            if (r.kind == menu_row_kind::command) EXPECT_TRUE(r.id >= 40001 && r.id <= 40053) << r.id;
+            if (r.kind == menu_row_kind::command) {
+                EXPECT_TRUE(r.id >= 40001 && r.id <= 40053) << r.id;
+            }
     }
 }
 

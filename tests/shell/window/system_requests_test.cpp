@@ -153,7 +153,7 @@ TEST_F(system_requests, direction_keys_and_left_clicks_forget_the_pending_reques
     for (uint32_t msg : {uint32_t(OS_MSG_KEYDOWN), uint32_t(OS_MSG_LBUTTONDOWN)}) {
         SCOPED_TRACE(msg);
         system_request_ask(3);
-        input_message_handler(0, msg, msg == OS_MSG_KEYDOWN ? OS_VK_DOWN : OS_MK_LBUTTON, os_make_point(10, 10));
+        input_message_handler(0, msg, msg == OS_MSG_KEYDOWN ? uint32_t(OS_VK_DOWN) : uint32_t(OS_MK_LBUTTON), os_make_point(10, 10));
         EXPECT_EQ(system_request_pending_code(), 0);
     }
     system_request_ask(3);

@@ -5,6 +5,12 @@
 // "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder, in the
 // text drawn in store_file.h.
 //
+// A write without flush only changes the key in memory and marks it changed; changed keys reach
+// their files together, in the order they first changed, at the next write with flush (before that
+// write's own key, so everything written earlier is on disk when it returns), at os_store_sync and
+// so at exit. A start that sets a dozen values then rewrites each file once instead of a dozen
+// times.
+//
 // A store that cannot be written (a read-only or missing configuration folder) keeps working from
 // memory for the rest of the run; the first failed write says so on stderr, naming the folder, so
 // the user learns why settings do not last.
@@ -27,6 +33,7 @@ namespace {
 
 struct store_key {
     bool loaded = false;
+    bool changed = false;  // the values differ from what was last written
     std::vector<store_value> values;
 };
 
@@ -34,6 +41,7 @@ std::recursive_mutex store_lock;
 std::string root;                       // host path, set on first use
 std::map<std::string, store_key> keys;  // by folder path
 bool write_failure_told = false;        // the stderr line of this root was written
+std::vector<std::string> changed_order;  // folders of changed keys, in the order they first changed
 
 const char hex[] = "0123456789ABCDEF";
 
@@ -125,6 +133,28 @@ bool save_key(const std::string& folder, const store_key& k, bool flush) {
     return ok;
 }
 
+void mark_changed(const std::string& folder, store_key& k) {
+    if (k.changed) return;
+    k.changed = true;
+    changed_order.push_back(folder);
+}
+
+// Writes every changed key but `except` (which the caller writes itself), oldest change first;
+// false when one could not be written.
+bool write_changed(const std::string& except) {
+    bool ok = true;
+    std::vector<std::string> order = std::move(changed_order);
+    changed_order.clear();
+    for (const std::string& folder : order) {
+        if (folder == except) continue;
+        auto it = keys.find(folder);
+        if (it == keys.end() || !it->second.changed) continue;  // deleted since, or written
+        it->second.changed = false;
+        if (!save_key(folder, it->second, false)) ok = false;
+    }
+    return ok;
+}
+
 store_value* find_value(store_key& k, std::string_view name) {
     for (store_value& v : k.values)
         if (sjis_iequal(v.name, name)) return &v;
@@ -153,7 +183,13 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     } else {
         k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }
-    return save_key(folder, k, flush);
+    if (!flush) {
+        mark_changed(folder, k);
+        return true;
+    }
+    write_changed(folder);
+    k.changed = false;
+    return save_key(folder, k, true);
 }
 
 bool os_store_delete_value(std::string_view key, std::string_view name) {
@@ -164,21 +200,26 @@ bool os_store_delete_value(std::string_view key, std::string_view name) {
     std::size_t before = k.values.size();
     std::erase_if(k.values, [&](const store_value& v) { return sjis_iequal(v.name, name); });
     if (k.values.size() == before) return false;
-    return save_key(folder, k, false);
+    mark_changed(folder, k);
+    return true;
 }
 
 bool os_store_delete_key(std::string_view key) {
     std::lock_guard guard(store_lock);
     std::string folder = key_folder(key);
     if (folder.empty()) return false;
+    bool unwritten = false;  // a key of the tree holds values that never reached its file
     for (auto it = keys.begin(); it != keys.end();) {
-        if (it->first == folder || it->first.starts_with(folder + "/"))
+        if (it->first == folder || it->first.starts_with(folder + "/")) {
+            unwritten = unwritten || (it->second.changed && !it->second.values.empty());
             it = keys.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     std::error_code ec;
-    return std::filesystem::remove_all(folder, ec) > 0 && !ec;
+    const bool removed = std::filesystem::remove_all(folder, ec) > 0;
+    return !ec && (removed || unwritten);
 }
 
 std::vector<std::string> os_store_value_names(std::string_view key) {
@@ -191,8 +232,18 @@ std::vector<std::string> os_store_value_names(std::string_view key) {
     return names;
 }
 
+bool os_store_sync() {
+    std::lock_guard guard(store_lock);
+    return write_changed({});
+}
+
 void os_store_set_root(std::string_view host_folder) {
     std::lock_guard guard(store_lock);
+    // What the old root was to receive goes there first, unless that folder is gone (a test's
+    // temporary store), which no write should bring back.
+    std::error_code ec;
+    if (!root.empty() && std::filesystem::is_directory(root, ec)) write_changed({});
+    changed_order.clear();
     root = host_folder;
     keys.clear();
     write_failure_told = false;

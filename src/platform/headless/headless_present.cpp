@@ -78,13 +78,29 @@ void h_paint_begin(os_window window) { framebuffer(window); }
 void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
     headless_image& fb = framebuffer(window);
     int64_t sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
+    std::vector<int32_t> source_x;  // a scaled blit's source column for each column of a clip rect
     for (const os_rect& c : clip) {
         const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
+        if (x0 >= x1) continue;
+        if (sw != dw) {
+            source_x.resize(std::size_t(x1 - x0));
+            for (int32_t x = x0; x < x1; ++x) source_x[std::size_t(x - x0)] = int32_t(sr.left + (x - dr.left) * sw / dw);
+        }
+        int32_t previous_sy = 0;
+        const uint32_t* previous_row = nullptr;  // the row above, when it was drawn from the same source row
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y) {
             int32_t sy = int32_t(sr.top + (y - dr.top) * sh / dh);
             uint32_t* out = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
-            if (sw == dw && x0 < x1) {  // unscaled: a run of one source row, pixel for pixel
-                const uint8_t* in = src.data + std::ptrdiff_t(sy) * src.pitch + (sr.left + (x0 - dr.left)) * 4;
+            if (previous_row && sy == previous_sy) {  // a row scaled up: the same pixels again
+                std::copy(previous_row + x0, previous_row + x1, out + x0);
+                previous_row = out;
+                continue;
+            }
+            previous_sy = sy;
+            previous_row = out;
+            const uint8_t* row = src.data + std::ptrdiff_t(sy) * src.pitch;
+            if (sw == dw) {  // unscaled: a run of one source row, pixel for pixel
+                const uint8_t* in = row + (sr.left + (x0 - dr.left)) * 4;
                 for (int32_t x = x0; x < x1; ++x, in += 4) {
                     uint32_t v;
                     std::memcpy(&v, in, 4);
@@ -92,7 +108,10 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
                 }
                 continue;
             }
-            for (int32_t x = x0; x < x1; ++x) out[x] = pixel_of(src, int32_t(sr.left + (x - dr.left) * sw / dw), sy);
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = row + std::ptrdiff_t(source_x[std::size_t(x - x0)]) * 4;
+                out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            }
         }
     }
     ++pstate.record.blits;

@@ -1,6 +1,7 @@
 // The headless software path: blits land where the platform contract says, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/headless/headless_control.h"
@@ -70,4 +71,34 @@ TEST(headless_present, blits_stretch_and_clip_as_the_contract_says) {
         EXPECT_EQ(wrong, 0);
         os_window_destroy(w);
     }
+}
+
+// A window whose size changes keeps the pixels that still fit; what it gains is black until drawn.
+TEST(headless_present, a_resized_window_keeps_what_still_fits) {
+    const os_rect sizes[] = {{0, 0, 30, 20}, {0, 0, 30, 26}, {0, 0, 24, 26}, {0, 0, 34, 18}};
+    os_window w = os_window_create("resize", sizes[0], 0, plain_proc);
+    std::vector<uint8_t> px = gradient(30, 20);
+    os_present_begin(w);
+    os_present_blit(w, {px.data(), 30 * 4, 30, 20}, {0, 0, 30, 20}, {0, 0, 30, 20});
+    os_present_end(w);
+    int kept_w = 30, kept_h = 20;
+    for (const os_rect& r : sizes) {
+        os_window_move(w, r);
+        os_present_validate(w, {0, 0, 9999, 9999});
+        os_present_begin(w);
+        os_present_end(w);
+        headless_image img = headless_window_pixels(w);
+        int cw = 0, ch = 0;
+        os_window_client_size(w, &cw, &ch);
+        ASSERT_EQ(img.width, cw);
+        ASSERT_EQ(img.height, ch);
+        kept_w = std::min(kept_w, cw);
+        kept_h = std::min(kept_h, ch);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const uint32_t expected = x < kept_w && y < kept_h ? 0x800000u | uint32_t(y) << 8 | uint32_t(x) : 0;
+                ASSERT_EQ(img.at(x, y), expected) << x << "," << y << " at " << cw << "x" << ch;
+            }
+    }
+    os_window_destroy(w);
 }

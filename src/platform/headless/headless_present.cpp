@@ -58,12 +58,16 @@ headless_image& framebuffer(os_window window) {
     h = std::max(0, h);
     headless_image& fb = pstate.framebuffers[window];
     if (fb.width != w || fb.height != h) {
-        headless_image next{w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
+        // Each pixel is written once: the kept ones copied, the rest appended black.
+        headless_image next{w, h, {}};
+        next.pixels.reserve(std::size_t(w) * std::size_t(h));
         const int32_t kept = std::min(w, fb.width);
         for (int32_t y = 0; y < std::min(h, fb.height); ++y) {
             const auto from = fb.pixels.begin() + std::ptrdiff_t(y) * fb.width;
-            std::copy(from, from + kept, next.pixels.begin() + std::ptrdiff_t(y) * w);
+            next.pixels.insert(next.pixels.end(), from, from + kept);
+            next.pixels.resize(next.pixels.size() + std::size_t(w - kept), 0);
         }
+        next.pixels.resize(std::size_t(w) * std::size_t(h), 0);
         fb = std::move(next);
     }
     return fb;

@@ -5,7 +5,8 @@
 // "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder, in the
 // text drawn in store_file.h.
 //
-// A write without flush only changes the key in memory and marks it changed; changed keys reach
+// A write that leaves a key's values as they were changes nothing. A write without flush only
+// changes the key in memory and marks it changed; changed keys reach
 // their files together, in the order they first changed, at the next write with flush (before that
 // write's own key, so everything written earlier is on disk when it returns), at os_store_sync and
 // so at exit. A start that sets a dozen values then rewrites each file once instead of a dozen
@@ -34,6 +35,8 @@ namespace {
 struct store_key {
     bool loaded = false;
     bool changed = false;  // the values differ from what was last written
+    bool in_file = true;   // the file holds the values (false after a failed write)
+    bool durable = false;  // ... and reached the disk through a flushed write since they last changed
     std::vector<store_value> values;
 };
 
@@ -134,9 +137,19 @@ bool save_key(const std::string& folder, const store_key& k, bool flush) {
 }
 
 void mark_changed(const std::string& folder, store_key& k) {
+    k.durable = false;
     if (k.changed) return;
     k.changed = true;
     changed_order.push_back(folder);
+}
+
+// Writes the key's file now, with or without flush, and notes what the file then holds.
+bool write_key(const std::string& folder, store_key& k, bool flush) {
+    k.changed = false;
+    const bool ok = save_key(folder, k, flush);
+    k.in_file = ok;
+    k.durable = ok && flush;
+    return ok;
 }
 
 // Writes every changed key but `except` (which the caller writes itself), oldest change first;
@@ -149,8 +162,7 @@ bool write_changed(const std::string& except) {
         if (folder == except) continue;
         auto it = keys.find(folder);
         if (it == keys.end() || !it->second.changed) continue;  // deleted since, or written
-        it->second.changed = false;
-        if (!save_key(folder, it->second, false)) ok = false;
+        if (!write_key(folder, it->second, false)) ok = false;
     }
     return ok;
 }
@@ -177,19 +189,19 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     std::string folder = key_folder(key);
     if (folder.empty()) return false;
     store_key& k = load_key(folder);
+    bool same = false;  // the key already holds the value: its file needs no new text
     if (store_value* v = find_value(k, name)) {
+        same = v->type == store_text_type && v->value == value;
         v->type = store_text_type;
         v->value = value;
     } else {
         k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }
-    if (!flush) {
-        mark_changed(folder, k);
-        return true;
-    }
+    if (!same || !k.in_file) mark_changed(folder, k);
+    if (!flush) return true;
     write_changed(folder);
-    k.changed = false;
-    return save_key(folder, k, true);
+    if (!k.changed && k.durable) return true;  // on the disk as it stands since its last flush
+    return write_key(folder, k, true);
 }
 
 bool os_store_delete_value(std::string_view key, std::string_view name) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/headless/headless_control.h"
@@ -147,4 +149,39 @@ TEST(store, deleting_a_key_drops_its_unwritten_changes) {
     EXPECT_TRUE(os_store_sync());
     EXPECT_TRUE(os_list_folder(t.path()).empty());
     EXPECT_FALSE(os_store_read("Software\\G", "a"));
+}
+
+// A write that leaves the values as they are rewrites no file, unless the last write of that key
+// failed; a flushed one also rewrites a key not yet flushed in this run.
+TEST(store, unchanged_values_rewrite_no_file) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    const std::string file = t.host_path() + "/k_software/k_brivel_system/k_brivel_runtime/values.txt";
+    auto file_id = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+    };
+    ASSERT_TRUE(os_store_write(key, "Flag", "1", true));
+    const uint64_t first = file_id();
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(os_store_write(key, "flag", "1", true));
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", false));
+    EXPECT_TRUE(os_store_sync());
+    EXPECT_EQ(file_id(), first) << "nothing changed, and it was flushed";
+
+    os_store_set_root(t.host_path());  // read back: on disk, but not flushed by this run
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", false));
+    EXPECT_TRUE(os_store_sync());
+    EXPECT_EQ(file_id(), first);
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", true));
+    const uint64_t flushed = file_id();
+    EXPECT_NE(flushed, first);
+
+    os_files_fail_next_replace(2);
+    EXPECT_FALSE(os_store_write(key, "Flag", "2", true));
+    EXPECT_EQ(file_id(), flushed);
+    EXPECT_TRUE(os_store_write(key, "Flag", "2", true)) << "the failed write is made again";
+    EXPECT_NE(file_id(), flushed);
+    os_store_set_root(t.host_path());
+    EXPECT_EQ(os_store_read(key, "Flag"), "2");
 }

@@ -178,7 +178,9 @@ TEST(store, unchanged_values_rewrite_no_file) {
     EXPECT_NE(flushed, first);
 
     os_files_fail_next_replace(2);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(os_store_write(key, "Flag", "2", true));
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(file_id(), flushed);
     EXPECT_TRUE(os_store_write(key, "Flag", "2", true)) << "the failed write is made again";
     EXPECT_NE(file_id(), flushed);

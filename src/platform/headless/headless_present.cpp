@@ -4,16 +4,35 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_present_backend.h"
 
 namespace {
 
+struct free_pixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+};
+
+// A window's framebuffer. Its pixels are one block from malloc, so that a size change, which keeps
+// the pixels that still fit, reuses the block in place instead of touching a fresh one.
+struct frame {
+    int32_t width = 0, height = 0;
+    std::unique_ptr<uint32_t[], free_pixels> pixels;
+    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
+    uint32_t* row(int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(width); }
+    headless_image image() const {
+        return {width, height, std::vector<uint32_t>(pixels.get(), pixels.get() + count())};
+    }
+};
+
 struct present_state {
-    std::map<os_window, headless_image> framebuffers;
+    std::map<os_window, frame> framebuffers;
     os_window last_presented = 0;
     headless_present_record record;
     // The accelerated path.
@@ -49,27 +68,57 @@ uint32_t pixel_of(const os_pixels& px, int32_t x, int32_t y) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }
 
-// The window's framebuffer at its client size; a size change keeps the pixels that still fit and makes
-// the rest black.
-headless_image& framebuffer(os_window window) {
+// Gives the frame a new size, keeping the pixels that still fit and making the rest black.
+void frame_resize(frame& f, int32_t w, int32_t h) {
+    const std::size_t need = std::size_t(w) * std::size_t(h), have = f.count();
+    const int32_t kept_w = std::min(w, f.width), kept_h = std::min(h, f.height);
+    uint32_t* p = f.pixels.release();
+    if (need == 0) {
+        std::free(p);
+        p = nullptr;
+    } else if (!p) {
+        p = static_cast<uint32_t*>(std::calloc(need, sizeof(uint32_t)));  // black already
+        if (!p) throw std::bad_alloc();
+    } else {
+        if (need > have) {
+            auto* grown = static_cast<uint32_t*>(std::realloc(p, need * sizeof(uint32_t)));
+            if (!grown) {
+                std::free(p);
+                throw std::bad_alloc();
+            }
+            p = grown;
+        }
+        // Rows move to their new places: from the last when they spread out, from the first when
+        // they close up, so none is overwritten before it has moved.
+        if (w > f.width) {
+            for (int32_t y = kept_h - 1; y >= 0; --y) {
+                uint32_t* to = p + std::size_t(y) * std::size_t(w);
+                std::memmove(to, p + std::size_t(y) * std::size_t(f.width), std::size_t(kept_w) * sizeof(uint32_t));
+                std::fill(to + kept_w, to + w, 0u);
+            }
+        } else if (w < f.width) {
+            for (int32_t y = 0; y < kept_h; ++y)
+                std::memmove(p + std::size_t(y) * std::size_t(w), p + std::size_t(y) * std::size_t(f.width),
+                             std::size_t(w) * sizeof(uint32_t));
+        }
+        std::fill(p + std::size_t(std::max(kept_h, 0)) * std::size_t(w), p + need, 0u);
+        if (need < have) {
+            if (auto* shrunk = static_cast<uint32_t*>(std::realloc(p, need * sizeof(uint32_t)))) p = shrunk;
+        }
+    }
+    f.pixels.reset(p);
+    f.width = w;
+    f.height = h;
+}
+
+// The window's framebuffer at its client size.
+frame& framebuffer(os_window window) {
     int w = 0, h = 0;
     os_window_client_size(window, &w, &h);
     w = std::max(0, w);
     h = std::max(0, h);
-    headless_image& fb = pstate.framebuffers[window];
-    if (fb.width != w || fb.height != h) {
-        // Each pixel is written once: the kept ones copied, the rest appended black.
-        headless_image next{w, h, {}};
-        next.pixels.reserve(std::size_t(w) * std::size_t(h));
-        const int32_t kept = std::min(w, fb.width);
-        for (int32_t y = 0; y < std::min(h, fb.height); ++y) {
-            const auto from = fb.pixels.begin() + std::ptrdiff_t(y) * fb.width;
-            next.pixels.insert(next.pixels.end(), from, from + kept);
-            next.pixels.resize(next.pixels.size() + std::size_t(w - kept), 0);
-        }
-        next.pixels.resize(std::size_t(w) * std::size_t(h), 0);
-        fb = std::move(next);
-    }
+    frame& fb = pstate.framebuffers[window];
+    if (fb.width != w || fb.height != h) frame_resize(fb, w, h);
     return fb;
 }
 
@@ -80,7 +129,7 @@ void put(headless_image& fb, int32_t x, int32_t y, uint32_t rgb) { fb.pixels[std
 void h_paint_begin(os_window window) { framebuffer(window); }
 
 void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
-    headless_image& fb = framebuffer(window);
+    frame& fb = framebuffer(window);
     int64_t sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
     std::vector<int32_t> source_x;  // a scaled blit's source column for each column of a clip rect
     for (const os_rect& c : clip) {
@@ -94,7 +143,7 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
         const uint32_t* previous_row = nullptr;  // the row above, when it was drawn from the same source row
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y) {
             int32_t sy = int32_t(sr.top + (y - dr.top) * sh / dh);
-            uint32_t* out = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
+            uint32_t* out = fb.row(y);
             if (previous_row && sy == previous_sy) {  // a row scaled up: the same pixels again
                 std::copy(previous_row + x0, previous_row + x1, out + x0);
                 previous_row = out;
@@ -122,12 +171,12 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
 }
 
 void h_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
-    headless_image& fb = framebuffer(window);
+    frame& fb = framebuffer(window);
     for (const os_rect& c : clip) {
         const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y)
             if (x0 < x1) {
-                uint32_t* row = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
+                uint32_t* row = fb.row(y);
                 std::fill(row + x0, row + x1, rgb);
             }
     }
@@ -192,8 +241,8 @@ bool h_accel_present(os_rect d) {
         pstate.accel_lose_next = false;
         return false;
     }
-    headless_image& fb = framebuffer(pstate.accel_window);
-    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+    frame& fb = framebuffer(pstate.accel_window);
+    std::fill(fb.pixels.get(), fb.pixels.get() + fb.count(), 0u);
     const headless_image& t = pstate.texture;
     int64_t dw = d.width(), dh = d.height();
     if (dw > 0 && dh > 0 && t.width > 0 && t.height > 0) {
@@ -203,7 +252,7 @@ bool h_accel_present(os_rect d) {
                 tap tx = tap_of(x - d.left, dw, t.width);
                 uint32_t top = mix(t.at(tx.i0, ty.i0), t.at(tx.i1, ty.i0), tx.f);
                 uint32_t bottom = mix(t.at(tx.i0, ty.i1), t.at(tx.i1, ty.i1), tx.f);
-                put(fb, x, y, mix(top, bottom, ty.f));
+                fb.row(y)[x] = mix(top, bottom, ty.f);
             }
         }
     }
@@ -273,7 +322,7 @@ const os_present_backend headless_present_backend = {
 
 headless_image headless_window_pixels(os_window window) {
     auto it = pstate.framebuffers.find(window);
-    return it == pstate.framebuffers.end() ? headless_image{} : it->second;
+    return it == pstate.framebuffers.end() ? headless_image{} : it->second.image();
 }
 
 bool headless_write_png(const headless_image& image, const std::string& path) {
@@ -331,7 +380,7 @@ void headless_present_exiting() {
     const std::string& path = pstate.screenshot_path ? *pstate.screenshot_path : headless_screenshot_path();
     if (path.empty() || pstate.last_presented == 0) return;
     auto it = pstate.framebuffers.find(pstate.last_presented);
-    if (it != pstate.framebuffers.end()) headless_write_png(it->second, path);
+    if (it != pstate.framebuffers.end()) headless_write_png(it->second.image(), path);
 }
 
 headless_overlay_facts headless_movie_overlay() {

@@ -75,7 +75,8 @@ TEST(headless_present, blits_stretch_and_clip_as_the_contract_says) {
 
 // A window whose size changes keeps the pixels that still fit; what it gains is black until drawn.
 TEST(headless_present, a_resized_window_keeps_what_still_fits) {
-    const os_rect sizes[] = {{0, 0, 30, 20}, {0, 0, 30, 26}, {0, 0, 24, 26}, {0, 0, 34, 18}};
+    const os_rect sizes[] = {{0, 0, 30, 20}, {0, 0, 30, 26}, {0, 0, 24, 26}, {0, 0, 34, 18},
+                             {0, 0, 20, 10}, {0, 0, 36, 30}, {0, 0, 12, 9}};
     os_window w = os_window_create("resize", sizes[0], 0, plain_proc);
     std::vector<uint8_t> px = gradient(30, 20);
     os_present_begin(w);

@@ -3,32 +3,51 @@
 // screenshot written at exit.
 #include <png.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_present_backend.h"
 
 namespace {
 
-struct free_pixels {
-    void operator()(uint32_t* p) const { std::free(p); }
-};
-
-// A window's framebuffer. Its pixels are one block from malloc, so that a size change, which keeps
-// the pixels that still fit, reuses the block in place instead of touching a fresh one.
+// A window's framebuffer. Its pixels live in a mapping of their own that a size change grows in
+// place (the kernel moves pages, it copies none), and pages never written stay untouched: a window
+// that grows by a few rows costs only the pages of those rows.
 struct frame {
     int32_t width = 0, height = 0;
-    std::unique_ptr<uint32_t[], free_pixels> pixels;
-    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
-    uint32_t* row(int32_t y) { return pixels.get() + std::size_t(y) * std::size_t(width); }
-    headless_image image() const {
-        return {width, height, std::vector<uint32_t>(pixels.get(), pixels.get() + count())};
+    uint32_t* pixels = nullptr;
+    std::size_t mapped = 0;   // bytes mapped at pixels
+    std::size_t written = 0;  // bytes below which pixels may be non-zero; above it all are zero
+
+    frame() = default;
+    frame(const frame&) = delete;
+    frame& operator=(const frame&) = delete;
+    frame(frame&& o) noexcept { *this = std::move(o); }
+    frame& operator=(frame&& o) noexcept {
+        std::swap(width, o.width);
+        std::swap(height, o.height);
+        std::swap(pixels, o.pixels);
+        std::swap(mapped, o.mapped);
+        std::swap(written, o.written);
+        return *this;
     }
+    ~frame() {
+        if (pixels) ::munmap(pixels, mapped);
+    }
+    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
+    // The first pixel of a row, or of the first `rows` rows, about to be written.
+    uint32_t* row(int32_t y, int32_t rows = 1) {
+        written = std::max(written, (std::size_t(y) + std::size_t(rows)) * std::size_t(width) * sizeof(uint32_t));
+        return pixels + std::size_t(y) * std::size_t(width);
+    }
+    headless_image image() const { return {width, height, std::vector<uint32_t>(pixels, pixels + count())}; }
 };
 
 struct present_state {
@@ -70,43 +89,39 @@ uint32_t pixel_of(const os_pixels& px, int32_t x, int32_t y) {
 
 // Gives the frame a new size, keeping the pixels that still fit and making the rest black.
 void frame_resize(frame& f, int32_t w, int32_t h) {
-    const std::size_t need = std::size_t(w) * std::size_t(h), have = f.count();
+    const std::size_t need = std::size_t(w) * std::size_t(h);
+    const std::size_t bytes = need * sizeof(uint32_t);
     const int32_t kept_w = std::min(w, f.width), kept_h = std::min(h, f.height);
-    uint32_t* p = f.pixels.release();
-    if (need == 0) {
-        std::free(p);
-        p = nullptr;
-    } else if (!p) {
-        p = static_cast<uint32_t*>(std::calloc(need, sizeof(uint32_t)));  // black already
-        if (!p) throw std::bad_alloc();
-    } else {
-        if (need > have) {
-            auto* grown = static_cast<uint32_t*>(std::realloc(p, need * sizeof(uint32_t)));
-            if (!grown) {
-                std::free(p);
-                throw std::bad_alloc();
-            }
-            p = grown;
-        }
-        // Rows move to their new places: from the last when they spread out, from the first when
-        // they close up, so none is overwritten before it has moved.
-        if (w > f.width) {
-            for (int32_t y = kept_h - 1; y >= 0; --y) {
-                uint32_t* to = p + std::size_t(y) * std::size_t(w);
-                std::memmove(to, p + std::size_t(y) * std::size_t(f.width), std::size_t(kept_w) * sizeof(uint32_t));
-                std::fill(to + kept_w, to + w, 0u);
-            }
-        } else if (w < f.width) {
-            for (int32_t y = 0; y < kept_h; ++y)
-                std::memmove(p + std::size_t(y) * std::size_t(w), p + std::size_t(y) * std::size_t(f.width),
-                             std::size_t(w) * sizeof(uint32_t));
-        }
-        std::fill(p + std::size_t(std::max(kept_h, 0)) * std::size_t(w), p + need, 0u);
-        if (need < have) {
-            if (auto* shrunk = static_cast<uint32_t*>(std::realloc(p, need * sizeof(uint32_t)))) p = shrunk;
-        }
+    if (bytes > f.mapped) {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t length = (bytes + page - 1) / page * page;
+        void* p = f.pixels ? ::mremap(f.pixels, f.mapped, length, MREMAP_MAYMOVE)
+                           : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        f.pixels = static_cast<uint32_t*>(p);
+        f.mapped = length;
     }
-    f.pixels.reset(p);
+    uint32_t* p = f.pixels;
+    // Rows move to their new places: from the last when they spread out, from the first when they
+    // close up, so none is overwritten before it has moved. A frame never drawn has nothing to move.
+    if (f.written == 0) {
+    } else if (w > f.width) {
+        for (int32_t y = kept_h - 1; y >= 0; --y) {
+            uint32_t* to = p + std::size_t(y) * std::size_t(w);
+            std::memmove(to, p + std::size_t(y) * std::size_t(f.width), std::size_t(kept_w) * sizeof(uint32_t));
+            std::fill(to + kept_w, to + w, 0u);
+        }
+    } else if (w < f.width) {
+        for (int32_t y = 0; y < kept_h; ++y)
+            std::memmove(p + std::size_t(y) * std::size_t(w), p + std::size_t(y) * std::size_t(f.width),
+                         std::size_t(w) * sizeof(uint32_t));
+    }
+    // Non-zero pixels can now lie only in the kept rows and below the old written mark: what of
+    // the latter falls inside the new size turns black.
+    const std::size_t kept = std::size_t(std::max(kept_h, 0)) * std::size_t(w);
+    const std::size_t clear_end = std::min(need, (f.written + sizeof(uint32_t) - 1) / sizeof(uint32_t));
+    if (clear_end > kept) std::fill(p + kept, p + clear_end, 0u);
+    f.written = std::max(f.written, kept * sizeof(uint32_t));
     f.width = w;
     f.height = h;
 }
@@ -242,7 +257,7 @@ bool h_accel_present(os_rect d) {
         return false;
     }
     frame& fb = framebuffer(pstate.accel_window);
-    std::fill(fb.pixels.get(), fb.pixels.get() + fb.count(), 0u);
+    std::fill(fb.row(0, fb.height), fb.pixels + fb.count(), 0u);
     const headless_image& t = pstate.texture;
     int64_t dw = d.width(), dh = d.height();
     if (dw > 0 && dh > 0 && t.width > 0 && t.height > 0) {

@@ -458,15 +458,28 @@ bool os_replace_host_file(const std::string& host, std::span<const uint8_t> byte
     return true;
 }
 
+namespace {
+// The program changes its current folder only through os_set_current_folder, so the folder's name
+// is asked for once after each change; empty until then.
+std::mutex current_folder_lock;
+std::string current_folder_name;
+}  // namespace
+
 std::string os_current_folder() {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return ".";
-    return engine_name(buf);
+    std::lock_guard hold(current_folder_lock);
+    if (current_folder_name.empty()) {
+        char buf[PATH_MAX];
+        if (!::getcwd(buf, sizeof buf)) return ".";
+        current_folder_name = engine_name(buf);
+    }
+    return current_folder_name;
 }
 
 bool os_set_current_folder(std::string_view path) {
     std::string host = os_host_path(path);
     forget_cached_names();
+    std::lock_guard hold(current_folder_lock);
+    current_folder_name.clear();
     return !host.empty() && ::chdir(host.c_str()) == 0;
 }
 

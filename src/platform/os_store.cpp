@@ -8,15 +8,17 @@
 // A write that leaves a key's values as they were changes nothing. A write without flush only
 // changes the key in memory and marks it changed; changed keys reach
 // their files together, in the order they first changed, at the next write with flush (before that
-// write's own key, so everything written earlier is on disk when it returns), at os_store_sync and
-// so at exit. A start that sets a dozen values then rewrites each file once instead of a dozen
-// times.
+// write's own key, so everything written earlier is on disk when it returns) or at os_store_sync,
+// which the main loop calls at the end of every pass and the exit calls last. A start that sets a
+// dozen values then rewrites each file once instead of a dozen times, and a crash loses at most
+// what the pass it ends in wrote without flush.
 //
 // A store that cannot be written (a read-only or missing configuration folder) keeps working from
 // memory for the rest of the run; the first failed write says so on stderr, naming the folder, so
 // the user learns why settings do not last.
 #include "platform/os_store.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,7 @@ std::string root;                       // host path, set on first use
 std::map<std::string, store_key> keys;  // by folder path
 bool write_failure_told = false;        // the stderr line of this root was written
 std::vector<std::string> changed_order;  // folders of changed keys, in the order they first changed
+std::atomic<bool> unwritten{false};      // changed_order is not empty: os_store_sync has work
 
 const char hex[] = "0123456789ABCDEF";
 
@@ -141,6 +144,7 @@ void mark_changed(const std::string& folder, store_key& k) {
     if (k.changed) return;
     k.changed = true;
     changed_order.push_back(folder);
+    unwritten.store(true, std::memory_order_release);
 }
 
 // Writes the key's file now, with or without flush, and notes what the file then holds.
@@ -158,6 +162,7 @@ bool write_changed(const std::string& except) {
     bool ok = true;
     std::vector<std::string> order = std::move(changed_order);
     changed_order.clear();
+    unwritten.store(false, std::memory_order_release);
     for (const std::string& folder : order) {
         if (folder == except) continue;
         auto it = keys.find(folder);
@@ -245,6 +250,8 @@ std::vector<std::string> os_store_value_names(std::string_view key) {
 }
 
 bool os_store_sync() {
+    // The main loop asks on every pass; a pass that changed nothing takes no lock.
+    if (!unwritten.load(std::memory_order_acquire)) return true;
     std::lock_guard guard(store_lock);
     return write_changed({});
 }

@@ -8,7 +8,8 @@
 // in a folder per key component. Components and names are escaped, so no name or value can make a
 // second entry or name a file outside the root. Every write replaces the key's file atomically.
 // A write without flush may reach the file later: at the next write with flush (which first writes
-// every earlier change), at os_store_sync, or at exit (os_exit calls os_store_sync).
+// every earlier change) or at os_store_sync (the script main loop calls it after every pass; os_exit
+// calls it last).
 //
 // Any thread may call these; a lock of the store's own serialises them.
 #pragma once

@@ -11,6 +11,7 @@
 // the lock, so a writer never touches memory the mixing thread is reading.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,13 +36,17 @@ struct lock_record {
     std::unique_ptr<uint8_t[]> copy;
 };
 
+struct free_words {
+    void operator()(int16_t* p) const { std::free(p); }
+};
+
 struct mix_buffer {
     os_audio_format format;
     uint32_t size;    // bytes
     uint32_t block;   // bytes per frame
     uint32_t frames;  // size / block
     // The bytes, held as 16-bit words so that 16-bit samples are read as what they are.
-    std::unique_ptr<int16_t[]> words;
+    std::unique_ptr<int16_t[], free_words> words;
     uint64_t position = 0;  // frame << 32 | fraction
     bool playing = false, looping = false;
     int32_t volume = 0, pan = 0;
@@ -314,9 +319,10 @@ os_audio_buffer os_audio_buffer_create(const os_audio_format& format, uint32_t s
     b.size = size;
     b.block = block;
     b.frames = size / block;
-    b.words.reset(new (std::nothrow) int16_t[(std::size_t(size) + 1) / 2]);
+    // Silence: 0 in 16-bit samples (zeroed memory, which fresh pages already are), 128 in 8-bit ones.
+    b.words.reset(static_cast<int16_t*>(std::calloc((std::size_t(size) + 1) / 2, sizeof(int16_t))));
     if (!b.words) return 0;
-    std::memset(b.bytes(), format.bits == 8 ? 128 : 0, size);
+    if (format.bits == 8) std::memset(b.bytes(), 128, size);
     const os_audio_buffer id = next_buffer_id++;
     buffers.emplace(id, std::move(b));
     return id;

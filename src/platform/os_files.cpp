@@ -135,8 +135,11 @@ void forget_cached_names_around(const std::string& host) {
 int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // The listing of folder `dir` (a host path, "" for the current folder), read again unless the cached
-// one still holds; nullptr when the folder cannot be read. Called with the cache locked.
-const folder_listing* listing_of(files_cache& c, const std::string& dir) {
+// one still holds; nullptr when the folder cannot be read. With only_cached, a listing that would
+// have to be read is not, and nullptr comes back. Called with the cache locked.
+const folder_listing* listing_of(files_cache& c, const std::string& dir, bool only_cached = false) {
+    auto it = c.listings.find(dir);
+    if (only_cached && (it == c.listings.end() || !it->second.settled)) return nullptr;
     const char* host = dir.empty() ? "." : dir.c_str();
     struct stat st;
     if (::stat(host, &st) != 0) {
@@ -144,8 +147,8 @@ const folder_listing* listing_of(files_cache& c, const std::string& dir) {
         return nullptr;
     }
     const int64_t changed = time_ns(st.st_mtim);
-    auto it = c.listings.find(dir);
     if (it != c.listings.end() && it->second.settled && it->second.time_ns == changed) return &it->second;
+    if (only_cached) return nullptr;
     DIR* d = ::opendir(host);
     if (!d) return nullptr;
     folder_listing l;
@@ -162,47 +165,59 @@ const folder_listing* listing_of(files_cache& c, const std::string& dir) {
     return &(c.listings[dir] = std::move(l));
 }
 
-// The name on disk of the entry of folder `dir` (a host path, "" for the current folder) that is
-// `component` (`disk` on disk): the entry spelt so, else the one whose engine name equals it without
-// regard to ASCII case (of two, the first in byte order, so the choice is stable); empty when there
-// is none. A folder that a further component goes through is remembered.
-std::string find_entry(const std::string& dir, std::string_view component, const std::string& disk, bool folder) {
+// The entry of a listing that is `component` (`disk` on disk): the entry spelt so, else the one whose
+// engine name equals it without regard to ASCII case (of two, the first in byte order, so the
+// choice is stable); nullptr when there is none.
+const std::string* entry_in(const folder_listing& l, std::string_view component, const std::string& disk) {
+    const std::string* found = nullptr;
+    for (const folder_entry_name& e : l.entries) {
+        if (e.disk == disk) return &e.disk;
+        if (sjis_iequal(e.engine, component) && (!found || e.disk < *found)) found = &e.disk;
+    }
+    return found;
+}
+
+struct entry_found {
+    std::string name;     // the entry's name on disk; empty when there is none
+    bool absent = false;  // none, as a listing that holds now shows
+};
+
+// The entry of folder `dir` (a host path, "" for the current folder) that is `component` (`disk`
+// on disk), as entry_in finds it. A folder that a further component goes through is remembered.
+entry_found find_entry(const std::string& dir, std::string_view component, const std::string& disk, bool folder) {
     files_cache& c = cache();
     std::lock_guard hold(c.lock);
     std::string key;
     if (folder) {
         key = dir + '/' + std::string(component);
-        if (auto it = c.folders.find(key); it != c.folders.end()) return it->second;
+        if (auto it = c.folders.find(key); it != c.folders.end()) return {it->second};
     }
-    // The entry spelt as asked is the answer whenever it exists, so the listing is read only for
-    // a name that is not there as spelt (a name held in its bytes only while it has no NUL).
+    auto answer = [&](const std::string* found) -> entry_found {
+        if (!found) return {{}, true};
+        if (folder) c.folders[key] = *found;
+        return {*found};
+    };
+    // A listing that still holds answers at the cost of one stat of its folder, present or not.
+    if (const folder_listing* l = listing_of(c, dir, true)) return answer(entry_in(*l, component, disk));
+    // Otherwise the entry spelt as asked is the answer whenever it exists, so the listing is read
+    // only for a name that is not there as spelt (a name held in its bytes only while it has no NUL).
     const std::string full = dir.empty() ? disk : dir + (dir == "/" ? "" : "/") + disk;
     struct stat st;
     const bool there = ::lstat(full.c_str(), &st) == 0;
     if (there && disk.find('\0') == std::string::npos) {
         if (folder) c.folders[key] = disk;
-        return disk;
+        return {disk};
     }
     const folder_listing* l = listing_of(c, dir);
     // A folder that can be searched but not listed: only the name as spelt can be found.
-    if (!l) return there ? disk : std::string();
-    const std::string* found = nullptr;
-    for (const folder_entry_name& e : l->entries) {
-        if (e.disk == disk) {
-            found = &e.disk;
-            break;
-        }
-        if (sjis_iequal(e.engine, component) && (!found || e.disk < *found)) found = &e.disk;
-    }
-    if (!found) return {};
-    std::string name = *found;
-    if (folder) c.folders[key] = name;
-    return name;
+    if (!l) return {there ? disk : std::string()};
+    return answer(entry_in(*l, component, disk));
 }
 
-}  // namespace
-
-std::string os_host_path(std::string_view path) {
+// The host path of an engine path (os_host_path); *absent is set when a component is known not to
+// exist, so the path names nothing.
+std::string resolve_path(std::string_view path, bool* absent) {
+    *absent = false;
     if (path.empty()) return {};
     std::vector<std::string_view> parts = split_components(path);
     std::string host;
@@ -244,17 +259,26 @@ std::string os_host_path(std::string_view path) {
         if (resolving && c != "." && c != "..") {
             std::string dir = host;
             if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-            std::string found = find_entry(dir, c, name, i + 1 < last);
-            if (found.empty())
+            entry_found found = find_entry(dir, c, name, i + 1 < last);
+            if (found.name.empty()) {
                 resolving = false;
-            else
-                name = std::move(found);
+                *absent = found.absent;
+            } else {
+                name = std::move(found.name);
+            }
         }
         if (need_sep) host += '/';
         host += name;
         need_sep = true;
     }
     return host.empty() ? std::string(".") : host;
+}
+
+}  // namespace
+
+std::string os_host_path(std::string_view path) {
+    bool absent;
+    return resolve_path(path, &absent);
 }
 
 bool os_path_is_contained(std::string_view path) {
@@ -271,14 +295,17 @@ void os_file_closer::operator()(std::FILE* f) const {
 }
 
 os_file os_file_open(std::string_view path, const char* mode) {
-    std::string host = os_host_path(path);
+    bool absent;
+    std::string host = resolve_path(path, &absent);
     if (host.empty()) return nullptr;
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    if (absent && !writes) return nullptr;
     struct stat st;
     const bool exists = ::stat(host.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     // A mode that writes creates the file when it is not there (writing to one that is, as the
     // debug log does on every line, leaves every listing as it was).
-    if (!exists && std::strpbrk(mode, "wa+")) forget_cached_names_around(host);
+    if (!exists && writes) forget_cached_names_around(host);
     return os_file(std::fopen(host.c_str(), mode));
 }
 
@@ -314,20 +341,23 @@ bool os_read_file(std::string_view path, std::vector<uint8_t>& bytes, std::size_
 
 bool os_is_file(std::string_view path) {
     struct stat st;
-    std::string host = os_host_path(path);
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool absent;
+    std::string host = resolve_path(path, &absent);
+    return !host.empty() && !absent && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool os_is_folder(std::string_view path) {
     struct stat st;
-    std::string host = os_host_path(path);
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool absent;
+    std::string host = resolve_path(path, &absent);
+    return !host.empty() && !absent && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<uint64_t> os_file_size(std::string_view path) {
     struct stat st;
-    std::string host = os_host_path(path);
-    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    bool absent;
+    std::string host = resolve_path(path, &absent);
+    if (host.empty() || absent || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return uint64_t(st.st_size);
 }
 
@@ -458,15 +488,28 @@ bool os_replace_host_file(const std::string& host, std::span<const uint8_t> byte
     return true;
 }
 
+namespace {
+// The program changes its current folder only through os_set_current_folder, so the folder's name
+// is asked for once after each change; empty until then.
+std::mutex current_folder_lock;
+std::string current_folder_name;
+}  // namespace
+
 std::string os_current_folder() {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return ".";
-    return engine_name(buf);
+    std::lock_guard hold(current_folder_lock);
+    if (current_folder_name.empty()) {
+        char buf[PATH_MAX];
+        if (!::getcwd(buf, sizeof buf)) return ".";
+        current_folder_name = engine_name(buf);
+    }
+    return current_folder_name;
 }
 
 bool os_set_current_folder(std::string_view path) {
     std::string host = os_host_path(path);
     forget_cached_names();
+    std::lock_guard hold(current_folder_lock);
+    current_folder_name.clear();
     return !host.empty() && ::chdir(host.c_str()) == 0;
 }
 

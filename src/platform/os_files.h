@@ -8,7 +8,7 @@
 //
 // File times are Windows file times: 100 ns units since 1601-01-01 UTC.
 //
-// Any thread may call these; they keep no state of their own.
+// Any thread may call these; what they keep is only what they found on the disk (see os_files.cpp).
 #pragma once
 #include <cstdint>
 #include <cstdio>

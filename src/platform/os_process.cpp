@@ -16,6 +16,7 @@
 
 #include "platform/os_backend.h"
 #include "platform/os_files.h"
+#include "platform/os_store.h"
 #include "platform/sjis.h"
 
 extern char** environ;
@@ -199,6 +200,8 @@ void os_exit(int code) {
         exit_steps.pop_back();
         fn();
     }
+    // The steps store settings; the store keeps what was written without flush until now.
+    os_store_sync();
     if (const os_backend* b = os_backend_active()) b->exiting(code);
     if (exit_interceptor) exit_interceptor(code);
     std::fflush(nullptr);

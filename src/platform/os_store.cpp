@@ -5,11 +5,20 @@
 // "." or ".." or hold a separator); the key's values are in "values.txt" inside its folder, in the
 // text drawn in store_file.h.
 //
+// A write that leaves a key's values as they were changes nothing. A write without flush only
+// changes the key in memory and marks it changed; changed keys reach
+// their files together, in the order they first changed, at the next write with flush (before that
+// write's own key, so everything written earlier is on disk when it returns) or at os_store_sync,
+// which the main loop calls at the end of every pass and the exit calls last. A start that sets a
+// dozen values then rewrites each file once instead of a dozen times, and a crash loses at most
+// what the pass it ends in wrote without flush.
+//
 // A store that cannot be written (a read-only or missing configuration folder) keeps working from
 // memory for the rest of the run; the first failed write says so on stderr, naming the folder, so
 // the user learns why settings do not last.
 #include "platform/os_store.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +36,9 @@ namespace {
 
 struct store_key {
     bool loaded = false;
+    bool changed = false;  // the values differ from what was last written
+    bool in_file = true;   // the file holds the values (false after a failed write)
+    bool durable = false;  // ... and reached the disk through a flushed write since they last changed
     std::vector<store_value> values;
 };
 
@@ -34,6 +46,8 @@ std::recursive_mutex store_lock;
 std::string root;                       // host path, set on first use
 std::map<std::string, store_key> keys;  // by folder path
 bool write_failure_told = false;        // the stderr line of this root was written
+std::vector<std::string> changed_order;  // folders of changed keys, in the order they first changed
+std::atomic<bool> unwritten{false};      // changed_order is not empty: os_store_sync has work
 
 const char hex[] = "0123456789ABCDEF";
 
@@ -125,6 +139,39 @@ bool save_key(const std::string& folder, const store_key& k, bool flush) {
     return ok;
 }
 
+void mark_changed(const std::string& folder, store_key& k) {
+    k.durable = false;
+    if (k.changed) return;
+    k.changed = true;
+    changed_order.push_back(folder);
+    unwritten.store(true, std::memory_order_release);
+}
+
+// Writes the key's file now, with or without flush, and notes what the file then holds.
+bool write_key(const std::string& folder, store_key& k, bool flush) {
+    k.changed = false;
+    const bool ok = save_key(folder, k, flush);
+    k.in_file = ok;
+    k.durable = ok && flush;
+    return ok;
+}
+
+// Writes every changed key but `except` (which the caller writes itself), oldest change first;
+// false when one could not be written.
+bool write_changed(const std::string& except) {
+    bool ok = true;
+    std::vector<std::string> order = std::move(changed_order);
+    changed_order.clear();
+    unwritten.store(false, std::memory_order_release);
+    for (const std::string& folder : order) {
+        if (folder == except) continue;
+        auto it = keys.find(folder);
+        if (it == keys.end() || !it->second.changed) continue;  // deleted since, or written
+        if (!write_key(folder, it->second, false)) ok = false;
+    }
+    return ok;
+}
+
 store_value* find_value(store_key& k, std::string_view name) {
     for (store_value& v : k.values)
         if (sjis_iequal(v.name, name)) return &v;
@@ -147,13 +194,19 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     std::string folder = key_folder(key);
     if (folder.empty()) return false;
     store_key& k = load_key(folder);
+    bool same = false;  // the key already holds the value: its file needs no new text
     if (store_value* v = find_value(k, name)) {
+        same = v->type == store_text_type && v->value == value;
         v->type = store_text_type;
         v->value = value;
     } else {
         k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }
-    return save_key(folder, k, flush);
+    if (!same || !k.in_file) mark_changed(folder, k);
+    if (!flush) return true;
+    write_changed(folder);
+    if (!k.changed && k.durable) return true;  // on the disk as it stands since its last flush
+    return write_key(folder, k, true);
 }
 
 bool os_store_delete_value(std::string_view key, std::string_view name) {
@@ -164,21 +217,26 @@ bool os_store_delete_value(std::string_view key, std::string_view name) {
     std::size_t before = k.values.size();
     std::erase_if(k.values, [&](const store_value& v) { return sjis_iequal(v.name, name); });
     if (k.values.size() == before) return false;
-    return save_key(folder, k, false);
+    mark_changed(folder, k);
+    return true;
 }
 
 bool os_store_delete_key(std::string_view key) {
     std::lock_guard guard(store_lock);
     std::string folder = key_folder(key);
     if (folder.empty()) return false;
+    bool unwritten = false;  // a key of the tree holds values that never reached its file
     for (auto it = keys.begin(); it != keys.end();) {
-        if (it->first == folder || it->first.starts_with(folder + "/"))
+        if (it->first == folder || it->first.starts_with(folder + "/")) {
+            unwritten = unwritten || (it->second.changed && !it->second.values.empty());
             it = keys.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
     std::error_code ec;
-    return std::filesystem::remove_all(folder, ec) > 0 && !ec;
+    const bool removed = std::filesystem::remove_all(folder, ec) > 0;
+    return !ec && (removed || unwritten);
 }
 
 std::vector<std::string> os_store_value_names(std::string_view key) {
@@ -191,8 +249,20 @@ std::vector<std::string> os_store_value_names(std::string_view key) {
     return names;
 }
 
+bool os_store_sync() {
+    // The main loop asks on every pass; a pass that changed nothing takes no lock.
+    if (!unwritten.load(std::memory_order_acquire)) return true;
+    std::lock_guard guard(store_lock);
+    return write_changed({});
+}
+
 void os_store_set_root(std::string_view host_folder) {
     std::lock_guard guard(store_lock);
+    // What the old root was to receive goes there first, unless that folder is gone (a test's
+    // temporary store), which no write should bring back.
+    std::error_code ec;
+    if (!root.empty() && std::filesystem::is_directory(root, ec)) write_changed({});
+    changed_order.clear();
     root = host_folder;
     keys.clear();
     write_failure_told = false;

@@ -2,6 +2,7 @@
 // their locks, single plays, cursors, formats, injected failures, and the recording and its WAV file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -166,13 +167,21 @@ TEST_F(audio, eight_bit_and_mono_buffers_play_on_both_sides) {
     std::vector<int16_t> mix = play_for(1);
     EXPECT_EQ(mix[0], 127 * 256 - 128 * 256);
     EXPECT_EQ(mix[1], 127 * 256);
-    // A fresh 8-bit buffer holds silence (128), not the most negative value.
-    os_audio_buffer blank = os_audio_buffer_create({44100, 1, 8}, 441);
+    // A fresh buffer holds silence: 128 in 8-bit samples, not the most negative value, and 0 in
+    // 16-bit ones, even where a released buffer of the same size left its samples.
     os_audio_buffer_stop(mono8);
     os_audio_buffer_stop(stereo8);
-    ASSERT_TRUE(os_audio_buffer_play(blank, true));
-    mix = play_for(1);
-    EXPECT_EQ(mix[0], 0);
+    os_audio_buffer loud = constant(20000, 441);
+    os_audio_buffer_release(loud);
+    for (os_audio_format f : {os_audio_format{44100, 1, 8}, os_audio_format{44100, 2, 16}}) {
+        SCOPED_TRACE(f.bits);
+        os_audio_buffer blank = os_audio_buffer_create(f, 441 * f.channels * f.bits / 8);
+        ASSERT_TRUE(os_audio_buffer_play(blank, true));
+        mix = play_for(1);
+        ASSERT_FALSE(mix.empty());
+        EXPECT_EQ(std::count(mix.begin(), mix.end(), 0), std::ptrdiff_t(mix.size()));
+        os_audio_buffer_release(blank);
+    }
 }
 
 TEST_F(audio, the_sum_saturates_at_sixteen_bits) {

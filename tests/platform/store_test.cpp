@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "platform/headless/headless_control.h"
 #include "platform/os_files.h"
 #include "platform/os_files_internal.h"
+#include "platform/os_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -43,6 +47,7 @@ TEST(store, keys_cannot_name_a_place_outside_the_root) {
     os_store_set_root(t.host_path() + "/root");
     ASSERT_TRUE(os_store_write("..\\..\\x", "v", "1", false));
     ASSERT_TRUE(os_store_write("/etc", "v", "1", false));
+    ASSERT_TRUE(os_store_sync());
     EXPECT_TRUE(os_list_folder(t.path()).size() == 1) << "only the root folder was made";
     EXPECT_EQ(os_store_read("..\\..\\x", "v"), "1");
     EXPECT_FALSE(os_store_read("x", "v"));
@@ -89,7 +94,7 @@ TEST(store, the_first_failed_write_names_the_folder_on_stderr) {
         os_store_set_root(t.host_path() + c.folder);
         testing::internal::CaptureStderr();
         os_files_fail_next_replace(c.replace_stage);
-        EXPECT_FALSE(os_store_write(key, "a", "1", false));
+        EXPECT_TRUE(os_store_write(key, "a", "1", false)) << "kept until the next flush";
         EXPECT_EQ(os_store_read(key, "a"), "1");
         if (c.replace_stage) os_files_fail_next_replace(c.replace_stage);
         EXPECT_FALSE(os_store_write(key, "b", "2", true));
@@ -103,4 +108,82 @@ TEST(store, the_first_failed_write_names_the_folder_on_stderr) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(os_store_write(key, "a", "1", false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Writes without flush are kept in memory and reach the files together: a flushed write first puts
+// every earlier change on disk (of any key), and the exit path writes what is left.
+TEST(store, changes_reach_the_files_at_the_next_flush_or_at_exit) {
+    const char other[] = "HKEY_LOCAL_MACHINE\\Software\\Other";
+    const std::string key_file = "k_software/k_brivel_system/k_brivel_runtime/values.txt";
+    const std::string other_file = "k_hkey_local_machine/k_software/k_other/values.txt";
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    auto on_disk = [&](const std::string& file) {
+        std::vector<uint8_t> bytes = t.read(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_TRUE(os_store_write(other, "kept", "old", false));
+    ASSERT_TRUE(os_store_write(key, "Count", "1", false));
+    ASSERT_TRUE(os_store_write(key, "Count", "2", false));
+    EXPECT_EQ(on_disk(key_file), "") << "nothing written before a flush";
+    ASSERT_TRUE(os_store_write(key, "Crash", "1", true));
+    EXPECT_EQ(on_disk(key_file), "#brivel-store 1\ns\tCount\t2\ns\tCrash\t1\n");
+    EXPECT_EQ(on_disk(other_file), "#brivel-store 1\ns\tkept\told\n") << "an earlier change of another key";
+
+    ASSERT_TRUE(os_store_write(key, "Crash", "0", false));
+    ASSERT_TRUE(os_store_delete_value(other, "kept"));
+    ASSERT_TRUE(os_store_write(other, "new", "x", false));
+    EXPECT_EQ(on_disk(key_file), "#brivel-store 1\ns\tCount\t2\ns\tCrash\t1\n");
+    EXPECT_THROW(os_exit(0), headless_exit);
+    EXPECT_EQ(on_disk(key_file), "#brivel-store 1\ns\tCount\t2\ns\tCrash\t0\n");
+    EXPECT_EQ(on_disk(other_file), "#brivel-store 1\ns\tnew\tx\n");
+}
+
+// A key deleted before its changes were written leaves no file, and the deletion still counts.
+TEST(store, deleting_a_key_drops_its_unwritten_changes) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    ASSERT_TRUE(os_store_write("Software\\G", "a", "1", false));
+    EXPECT_TRUE(os_store_delete_key("Software\\G"));
+    EXPECT_FALSE(os_store_delete_key("Software\\G"));
+    EXPECT_TRUE(os_store_sync());
+    EXPECT_TRUE(os_list_folder(t.path()).empty());
+    EXPECT_FALSE(os_store_read("Software\\G", "a"));
+}
+
+// A write that leaves the values as they are rewrites no file, unless the last write of that key
+// failed; a flushed one also rewrites a key not yet flushed in this run.
+TEST(store, unchanged_values_rewrite_no_file) {
+    temp_folder t;
+    os_store_set_root(t.host_path());
+    const std::string file = t.host_path() + "/k_software/k_brivel_system/k_brivel_runtime/values.txt";
+    auto file_id = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+    };
+    ASSERT_TRUE(os_store_write(key, "Flag", "1", true));
+    const uint64_t first = file_id();
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(os_store_write(key, "flag", "1", true));
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", false));
+    EXPECT_TRUE(os_store_sync());
+    EXPECT_EQ(file_id(), first) << "nothing changed, and it was flushed";
+
+    os_store_set_root(t.host_path());  // read back: on disk, but not flushed by this run
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", false));
+    EXPECT_TRUE(os_store_sync());
+    EXPECT_EQ(file_id(), first);
+    EXPECT_TRUE(os_store_write(key, "Flag", "1", true));
+    const uint64_t flushed = file_id();
+    EXPECT_NE(flushed, first);
+
+    os_files_fail_next_replace(2);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(os_store_write(key, "Flag", "2", true));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file_id(), flushed);
+    EXPECT_TRUE(os_store_write(key, "Flag", "2", true)) << "the failed write is made again";
+    EXPECT_NE(file_id(), flushed);
+    os_store_set_root(t.host_path());
+    EXPECT_EQ(os_store_read(key, "Flag"), "2");
 }

@@ -22,6 +22,9 @@ class reset_listener : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
         here.reset();
         work.reset();
+        // Changes the store still holds go to this test's store (or, when the test moved the root
+        // to a folder it has removed, nowhere), never into a later test's.
+        os_store_set_root(store->host_path());
         store.reset();
     }
     std::unique_ptr<temp_folder> store;

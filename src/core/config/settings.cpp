@@ -125,8 +125,10 @@ int default_of(env_key key) {
     return env_specs[int(key)].int_default;
 }
 
+// The stream's bytes up to the cap, read into a block of just that size.
 std::string read_capped(data_stream& s) {
-    std::string text(env_file_read_max, '\0');
+    const uint64_t left = s.position < s.length ? s.length - s.position : 0;
+    std::string text(std::size_t(std::min<uint64_t>(left, env_file_read_max)), '\0');
     text.resize(data_stream_read(s, text.data(), text.size()));
     return text;
 }

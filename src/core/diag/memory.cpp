@@ -30,6 +30,12 @@ void* mem_alloc(std::size_t size) {
     return p;
 }
 
+void* mem_alloc_zeroed(std::size_t size) {
+    void* p = (injected_failure() || size > SIZE_MAX - slack) ? nullptr : std::calloc(1, size + slack);
+    if (!p) out_of_memory("malloc");
+    return p;
+}
+
 void* mem_realloc(void* block, std::size_t size) {
     void* p = (injected_failure() || size > SIZE_MAX - slack) ? nullptr : std::realloc(block, size + slack);
     if (!p) out_of_memory("realloc");

@@ -7,6 +7,9 @@
 // caption "malloc" and the error icon, owned by no window, then nullptr.
 void* mem_alloc(std::size_t size);
 
+// As mem_alloc, with every byte of the block zero (fresh memory from the system is not cleared again).
+void* mem_alloc_zeroed(std::size_t size);
+
 // The block resized to size + 32 bytes (nullptr block: as mem_alloc). On failure the same box with the
 // caption "realloc", then nullptr; the old block is left as it was.
 void* mem_realloc(void* block, std::size_t size);

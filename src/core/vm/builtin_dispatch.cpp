@@ -20,11 +20,21 @@ bool id_less(const builtin_entry& e, uint32_t id) { return e.id < id; }
 }  // namespace
 
 void builtin_register_table(std::span<const builtin_entry> table) {
+    // The table's new ids are sorted on their own and merged in at once, rather than each inserted
+    // into the sorted index. Of equal ids the first registration stays: those already indexed, then
+    // the first of the table (a stable sort keeps the table's order among equal ids).
+    const std::size_t old_size = index_by_id.size();
     for (const builtin_entry& e : table) {
-        auto it = std::lower_bound(index_by_id.begin(), index_by_id.end(), e.id, id_less);
-        if (it != index_by_id.end() && it->id == e.id) continue;  // the first registration stays
-        index_by_id.insert(it, e);
+        auto it = std::lower_bound(index_by_id.begin(), index_by_id.begin() + std::ptrdiff_t(old_size), e.id, id_less);
+        if (it == index_by_id.begin() + std::ptrdiff_t(old_size) || it->id != e.id) index_by_id.push_back(e);
     }
+    const auto fresh = index_by_id.begin() + std::ptrdiff_t(old_size);
+    auto by_id = [](const builtin_entry& a, const builtin_entry& b) { return a.id < b.id; };
+    std::stable_sort(fresh, index_by_id.end(), by_id);
+    index_by_id.erase(std::unique(fresh, index_by_id.end(),
+                                  [](const builtin_entry& a, const builtin_entry& b) { return a.id == b.id; }),
+                      index_by_id.end());
+    std::inplace_merge(index_by_id.begin(), index_by_id.begin() + std::ptrdiff_t(old_size), index_by_id.end(), by_id);
 }
 
 const builtin_entry* builtin_find(uint32_t id) {

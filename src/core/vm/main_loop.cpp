@@ -16,6 +16,7 @@
 #include "core/vm/value.h"
 #include "core/vm/variables.h"
 #include "platform/os_clock.h"
+#include "platform/os_store.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ int script_main_loop_pass() {
     // 6, 7. A held clock starts the next pass at once; otherwise the watch list and the sleep.
     if (script_clock.hold) return 0;
     main_loop_hooks.watch_list_update();
+    // What the pass wrote to the settings store without flush reaches its files before the sleep.
+    os_store_sync();
     // While text is skipped the passes run back to back.
     os_sleep_ms(is_skipping() ? 0 : uint32_t(thread_idle_delay(get_script_time())));
     return 0;

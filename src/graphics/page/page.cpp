@@ -35,13 +35,14 @@ void page_pixels_free::operator()(uint8_t* block) const { mem_free(block); }
 
 namespace {
 
-// A page record with its pixel memory, not yet in the list and without an id.
-std::unique_ptr<page> make_page(int32_t width, int32_t height, int32_t bits, int32_t keep) {
+// A page record with its pixel memory (all zero when asked), not yet in the list and without an id.
+std::unique_ptr<page> make_page(int32_t width, int32_t height, int32_t bits, int32_t keep, bool zeroed = false) {
     if (width < 0 || (bits != 8 && bits != 24 && bits != 32)) return nullptr;
     int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
     int64_t stride = stride_for(width, bits);
     if (stride > max_pixel_bytes || rows > max_pixel_bytes || stride * rows > max_pixel_bytes) return nullptr;
-    auto* block = static_cast<uint8_t*>(mem_alloc(size_t(stride * rows)));
+    const size_t bytes = size_t(stride * rows);
+    auto* block = static_cast<uint8_t*>(zeroed ? mem_alloc_zeroed(bytes) : mem_alloc(bytes));
     if (!block) return nullptr;
 
     auto p = std::make_unique<page>();
@@ -63,15 +64,19 @@ std::unique_ptr<page> make_page(int32_t width, int32_t height, int32_t bits, int
     return p;
 }
 
-}  // namespace
-
-page* page_create_depth(int32_t width, int32_t height, int32_t bits, int32_t keep) {
-    std::unique_ptr<page> p = make_page(width, height, bits, keep);
+// Gives the page its id and puts it in the list.
+page* list_page(std::unique_ptr<page> p) {
     if (!p) return nullptr;
     p->id = graphics_next_id();
     page* raw = p.get();
     page_list.emplace(raw->id, std::move(p));
     return raw;
+}
+
+}  // namespace
+
+page* page_create_depth(int32_t width, int32_t height, int32_t bits, int32_t keep) {
+    return list_page(make_page(width, height, bits, keep));
 }
 
 std::unique_ptr<page> page_detached_copy(const page& source) {
@@ -86,9 +91,7 @@ std::unique_ptr<page> page_detached_copy(const page& source) {
 namespace {
 
 page* create_cleared(int32_t width, int32_t height, int32_t bits, int32_t keep) {
-    page* p = page_create_depth(width, height, bits, keep);
-    if (p) std::memset(p->pixels.get(), 0, size_t(p->stride) * size_t(p->height));
-    return p;
+    return list_page(make_page(width, height, bits, keep, true));
 }
 
 page* create_grey(int32_t width, int32_t height, int32_t keep, bool clear) {

@@ -11,7 +11,11 @@
 //
 // Main thread only.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,12 +31,53 @@ inline constexpr std::size_t glyph_face_bytes = 260;
 // The fixed part of a glyph cache file, before the pool bytes.
 inline constexpr std::size_t glyph_cache_header_bytes = 327960;
 
+// A table of one entry per character code that starts all zero. Its block comes zeroed from the
+// allocator, so a cache that is never used touches none of its pages.
+template <class T>
+class glyph_code_table {
+public:
+    static constexpr std::size_t count = 65536;
+    glyph_code_table() : cells(allocate()) {}
+    glyph_code_table(const glyph_code_table& o) : cells(allocate()) { std::copy(o.begin(), o.end(), begin()); }
+    glyph_code_table& operator=(const glyph_code_table& o) {
+        std::copy(o.begin(), o.end(), begin());
+        return *this;
+    }
+    // A moved-from table stays a whole table (zeros after construction, the other's after assignment).
+    glyph_code_table(glyph_code_table&& o) : cells(allocate()) { cells.swap(o.cells); }
+    glyph_code_table& operator=(glyph_code_table&& o) noexcept {
+        cells.swap(o.cells);
+        return *this;
+    }
+
+    T& operator[](std::size_t code) { return cells.get()[code]; }
+    const T& operator[](std::size_t code) const { return cells.get()[code]; }
+    T* begin() { return cells.get(); }
+    T* end() { return cells.get() + count; }
+    const T* begin() const { return cells.get(); }
+    const T* end() const { return cells.get() + count; }
+    const T* data() const { return cells.get(); }
+    std::size_t size() const { return count; }
+    bool operator==(const glyph_code_table& o) const { return std::equal(begin(), end(), o.begin()); }
+
+private:
+    struct release {
+        void operator()(T* p) const { std::free(p); }
+    };
+    static T* allocate() {
+        T* p = static_cast<T*>(std::calloc(count, sizeof(T)));
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    std::unique_ptr<T[], release> cells;
+};
+
 struct glyph_cache {
     std::string face;  // at most 259 bytes; "@" in front for vertical writing; empty: no cache loaded
     int32_t width4 = 0;
     int32_t height4 = 0;
-    std::vector<uint8_t> advance = std::vector<uint8_t>(65536);  // 0: not cached
-    std::vector<uint32_t> offset = std::vector<uint32_t>(65536);  // into the pool; 0: not cached
+    glyph_code_table<uint8_t> advance;   // 0: not cached
+    glyph_code_table<uint32_t> offset;  // into the pool; 0: not cached
     std::vector<uint8_t> pool;  // its size is the capacity
     uint32_t used = 4;          // no glyph has offset 0
     bool dirty = false;         // glyphs were added since the cache was loaded

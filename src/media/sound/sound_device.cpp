@@ -86,8 +86,7 @@ int sound_device_open() {
         device.opening = false;
         if (accepted) {
             device.open = true;
-            std::vector<uint8_t> silence(keep_alive_size, 0);
-            device.keep_alive = sound_buffer_create(silence.data(), keep_alive_size, pcm_of(primary_formats[0]));
+            device.keep_alive = sound_buffer_create(nullptr, keep_alive_size, pcm_of(primary_formats[0]));
             sound_buffer_play(device.keep_alive, 1);
             return 0;
         }
@@ -118,15 +117,17 @@ sound_buffer* sound_buffer_create(const void* data, uint32_t size, const pcm_for
     os_audio_format f{format.rate, format.channels, format.bits};
     os_audio_buffer handle = os_audio_buffer_create(f, size);
     if (handle == 0) return nullptr;
-    os_audio_region regions[2];
-    if (!os_audio_buffer_lock(handle, 0, size, regions)) {
-        os_audio_buffer_release(handle);
-        return nullptr;
+    if (data) {  // a new buffer holds silence already
+        os_audio_region regions[2];
+        if (!os_audio_buffer_lock(handle, 0, size, regions)) {
+            os_audio_buffer_release(handle);
+            return nullptr;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        std::memcpy(regions[0].data, bytes, regions[0].size);
+        if (regions[1].size) std::memcpy(regions[1].data, bytes + regions[0].size, regions[1].size);
+        os_audio_buffer_unlock(handle, regions);
     }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    std::memcpy(regions[0].data, bytes, regions[0].size);
-    if (regions[1].size) std::memcpy(regions[1].data, bytes + regions[0].size, regions[1].size);
-    os_audio_buffer_unlock(handle, regions);
     auto* b = new sound_buffer{};
     b->buffer = handle;
     b->next = device.buffers;

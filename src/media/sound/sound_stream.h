@@ -117,6 +117,7 @@ int sound_device_open();  // 0 ready, 1 failed now, -1 failed earlier
 void sound_device_close();
 int sound_device_is_open();
 int32_t volume_to_db(int32_t v, int32_t max);
+// A buffer of size bytes holding the data, or silence when data is nullptr.
 sound_buffer* sound_buffer_create(const void* data, uint32_t size, const pcm_format& format);
 void sound_buffer_play(sound_buffer* buffer, int looping);
 void sound_buffer_resume(sound_buffer* buffer, int looping);

@@ -3,17 +3,55 @@
 // screenshot written at exit.
 #include <png.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
+#include <utility>
 
 #include "platform/headless/headless_control.h"
 #include "platform/os_present_backend.h"
 
 namespace {
 
+// A window's framebuffer. Its pixels live in a mapping of their own that a size change grows in
+// place (the kernel moves pages, it copies none), and pages never written stay untouched: a window
+// that grows by a few rows costs only the pages of those rows.
+struct frame {
+    int32_t width = 0, height = 0;
+    uint32_t* pixels = nullptr;
+    std::size_t mapped = 0;   // bytes mapped at pixels
+    std::size_t written = 0;  // bytes below which pixels may be non-zero; above it all are zero
+
+    frame() = default;
+    frame(const frame&) = delete;
+    frame& operator=(const frame&) = delete;
+    frame(frame&& o) noexcept { *this = std::move(o); }
+    frame& operator=(frame&& o) noexcept {
+        std::swap(width, o.width);
+        std::swap(height, o.height);
+        std::swap(pixels, o.pixels);
+        std::swap(mapped, o.mapped);
+        std::swap(written, o.written);
+        return *this;
+    }
+    ~frame() {
+        if (pixels) ::munmap(pixels, mapped);
+    }
+    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
+    // The first pixel of a row, or of the first `rows` rows, about to be written.
+    uint32_t* row(int32_t y, int32_t rows = 1) {
+        written = std::max(written, (std::size_t(y) + std::size_t(rows)) * std::size_t(width) * sizeof(uint32_t));
+        return pixels + std::size_t(y) * std::size_t(width);
+    }
+    headless_image image() const { return {width, height, std::vector<uint32_t>(pixels, pixels + count())}; }
+};
+
 struct present_state {
-    std::map<os_window, headless_image> framebuffers;
+    std::map<os_window, frame> framebuffers;
     os_window last_presented = 0;
     headless_present_record record;
     // The accelerated path.
@@ -49,23 +87,53 @@ uint32_t pixel_of(const os_pixels& px, int32_t x, int32_t y) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }
 
-// The window's framebuffer at its client size; a size change keeps the pixels that still fit and makes
-// the rest black.
-headless_image& framebuffer(os_window window) {
+// Gives the frame a new size, keeping the pixels that still fit and making the rest black.
+void frame_resize(frame& f, int32_t w, int32_t h) {
+    const std::size_t need = std::size_t(w) * std::size_t(h);
+    const std::size_t bytes = need * sizeof(uint32_t);
+    const int32_t kept_w = std::min(w, f.width), kept_h = std::min(h, f.height);
+    if (bytes > f.mapped) {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t length = (bytes + page - 1) / page * page;
+        void* p = f.pixels ? ::mremap(f.pixels, f.mapped, length, MREMAP_MAYMOVE)
+                           : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        f.pixels = static_cast<uint32_t*>(p);
+        f.mapped = length;
+    }
+    uint32_t* p = f.pixels;
+    // Rows move to their new places: from the last when they spread out, from the first when they
+    // close up, so none is overwritten before it has moved. A frame never drawn has nothing to move.
+    if (f.written == 0) {
+    } else if (w > f.width) {
+        for (int32_t y = kept_h - 1; y >= 0; --y) {
+            uint32_t* to = p + std::size_t(y) * std::size_t(w);
+            std::memmove(to, p + std::size_t(y) * std::size_t(f.width), std::size_t(kept_w) * sizeof(uint32_t));
+            std::fill(to + kept_w, to + w, 0u);
+        }
+    } else if (w < f.width) {
+        for (int32_t y = 0; y < kept_h; ++y)
+            std::memmove(p + std::size_t(y) * std::size_t(w), p + std::size_t(y) * std::size_t(f.width),
+                         std::size_t(w) * sizeof(uint32_t));
+    }
+    // Non-zero pixels can now lie only in the kept rows and below the old written mark: what of
+    // the latter falls inside the new size turns black.
+    const std::size_t kept = std::size_t(std::max(kept_h, 0)) * std::size_t(w);
+    const std::size_t clear_end = std::min(need, (f.written + sizeof(uint32_t) - 1) / sizeof(uint32_t));
+    if (clear_end > kept) std::fill(p + kept, p + clear_end, 0u);
+    f.written = std::max(f.written, kept * sizeof(uint32_t));
+    f.width = w;
+    f.height = h;
+}
+
+// The window's framebuffer at its client size.
+frame& framebuffer(os_window window) {
     int w = 0, h = 0;
     os_window_client_size(window, &w, &h);
     w = std::max(0, w);
     h = std::max(0, h);
-    headless_image& fb = pstate.framebuffers[window];
-    if (fb.width != w || fb.height != h) {
-        headless_image next{w, h, std::vector<uint32_t>(std::size_t(w) * std::size_t(h), 0)};
-        const int32_t kept = std::min(w, fb.width);
-        for (int32_t y = 0; y < std::min(h, fb.height); ++y) {
-            const auto from = fb.pixels.begin() + std::ptrdiff_t(y) * fb.width;
-            std::copy(from, from + kept, next.pixels.begin() + std::ptrdiff_t(y) * w);
-        }
-        fb = std::move(next);
-    }
+    frame& fb = pstate.framebuffers[window];
+    if (fb.width != w || fb.height != h) frame_resize(fb, w, h);
     return fb;
 }
 
@@ -76,15 +144,31 @@ void put(headless_image& fb, int32_t x, int32_t y, uint32_t rgb) { fb.pixels[std
 void h_paint_begin(os_window window) { framebuffer(window); }
 
 void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std::span<const os_rect> clip) {
-    headless_image& fb = framebuffer(window);
+    frame& fb = framebuffer(window);
     int64_t sw = sr.width(), sh = sr.height(), dw = dr.width(), dh = dr.height();
+    std::vector<int32_t> source_x;  // a scaled blit's source column for each column of a clip rect
     for (const os_rect& c : clip) {
         const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
+        if (x0 >= x1) continue;
+        if (sw != dw) {
+            source_x.resize(std::size_t(x1 - x0));
+            for (int32_t x = x0; x < x1; ++x) source_x[std::size_t(x - x0)] = int32_t(sr.left + (x - dr.left) * sw / dw);
+        }
+        int32_t previous_sy = 0;
+        const uint32_t* previous_row = nullptr;  // the row above, when it was drawn from the same source row
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y) {
             int32_t sy = int32_t(sr.top + (y - dr.top) * sh / dh);
-            uint32_t* out = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
-            if (sw == dw && x0 < x1) {  // unscaled: a run of one source row, pixel for pixel
-                const uint8_t* in = src.data + std::ptrdiff_t(sy) * src.pitch + (sr.left + (x0 - dr.left)) * 4;
+            uint32_t* out = fb.row(y);
+            if (previous_row && sy == previous_sy) {  // a row scaled up: the same pixels again
+                std::copy(previous_row + x0, previous_row + x1, out + x0);
+                previous_row = out;
+                continue;
+            }
+            previous_sy = sy;
+            previous_row = out;
+            const uint8_t* row = src.data + std::ptrdiff_t(sy) * src.pitch;
+            if (sw == dw) {  // unscaled: a run of one source row, pixel for pixel
+                const uint8_t* in = row + (sr.left + (x0 - dr.left)) * 4;
                 for (int32_t x = x0; x < x1; ++x, in += 4) {
                     uint32_t v;
                     std::memcpy(&v, in, 4);
@@ -92,19 +176,22 @@ void h_blit(os_window window, const os_pixels& src, os_rect sr, os_rect dr, std:
                 }
                 continue;
             }
-            for (int32_t x = x0; x < x1; ++x) out[x] = pixel_of(src, int32_t(sr.left + (x - dr.left) * sw / dw), sy);
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = row + std::ptrdiff_t(source_x[std::size_t(x - x0)]) * 4;
+                out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            }
         }
     }
     ++pstate.record.blits;
 }
 
 void h_fill(os_window window, os_rect, uint32_t rgb, std::span<const os_rect> clip) {
-    headless_image& fb = framebuffer(window);
+    frame& fb = framebuffer(window);
     for (const os_rect& c : clip) {
         const int32_t x0 = std::max(c.left, 0), x1 = std::min(c.right, fb.width);
         for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, fb.height); ++y)
             if (x0 < x1) {
-                uint32_t* row = fb.pixels.data() + std::size_t(y) * std::size_t(fb.width);
+                uint32_t* row = fb.row(y);
                 std::fill(row + x0, row + x1, rgb);
             }
     }
@@ -169,8 +256,8 @@ bool h_accel_present(os_rect d) {
         pstate.accel_lose_next = false;
         return false;
     }
-    headless_image& fb = framebuffer(pstate.accel_window);
-    std::fill(fb.pixels.begin(), fb.pixels.end(), 0u);
+    frame& fb = framebuffer(pstate.accel_window);
+    std::fill(fb.row(0, fb.height), fb.pixels + fb.count(), 0u);
     const headless_image& t = pstate.texture;
     int64_t dw = d.width(), dh = d.height();
     if (dw > 0 && dh > 0 && t.width > 0 && t.height > 0) {
@@ -180,7 +267,7 @@ bool h_accel_present(os_rect d) {
                 tap tx = tap_of(x - d.left, dw, t.width);
                 uint32_t top = mix(t.at(tx.i0, ty.i0), t.at(tx.i1, ty.i0), tx.f);
                 uint32_t bottom = mix(t.at(tx.i0, ty.i1), t.at(tx.i1, ty.i1), tx.f);
-                put(fb, x, y, mix(top, bottom, ty.f));
+                fb.row(y)[x] = mix(top, bottom, ty.f);
             }
         }
     }
@@ -250,7 +337,7 @@ const os_present_backend headless_present_backend = {
 
 headless_image headless_window_pixels(os_window window) {
     auto it = pstate.framebuffers.find(window);
-    return it == pstate.framebuffers.end() ? headless_image{} : it->second;
+    return it == pstate.framebuffers.end() ? headless_image{} : it->second.image();
 }
 
 bool headless_write_png(const headless_image& image, const std::string& path) {
@@ -308,7 +395,7 @@ void headless_present_exiting() {
     const std::string& path = pstate.screenshot_path ? *pstate.screenshot_path : headless_screenshot_path();
     if (path.empty() || pstate.last_presented == 0) return;
     auto it = pstate.framebuffers.find(pstate.last_presented);
-    if (it != pstate.framebuffers.end()) headless_write_png(it->second, path);
+    if (it != pstate.framebuffers.end()) headless_write_png(it->second.image(), path);
 }
 
 headless_overlay_facts headless_movie_overlay() {

@@ -36,9 +36,28 @@ TEST_F(memory_test, blocks_hold_the_size_asked_for_and_grow_keeping_their_bytes)
 }
 
 TEST_F(memory_test, a_failed_alloc_shows_the_box_and_gives_nullptr) {
-    mem_fail_after(1);
-    EXPECT_EQ(mem_alloc(16), nullptr);
-    expect_out_of_memory_box("malloc");
+    for (void* (*alloc)(std::size_t) : {mem_alloc, mem_alloc_zeroed}) {
+        headless_reset();
+        mem_fail_after(1);
+        EXPECT_EQ(alloc(16), nullptr);
+        expect_out_of_memory_box("malloc");
+    }
+}
+
+// A zeroed block is zero even where a freed block of the same size left its bytes.
+TEST_F(memory_test, zeroed_blocks_hold_only_zeros) {
+    for (std::size_t size : {std::size_t(40), std::size_t(3) << 20}) {
+        auto* dirty = static_cast<unsigned char*>(mem_alloc(size));
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size + 32);
+        mem_free(dirty);
+        auto* p = static_cast<unsigned char*>(mem_alloc_zeroed(size));
+        ASSERT_NE(p, nullptr);
+        std::size_t non_zero = 0;
+        for (std::size_t i = 0; i < size + 32; ++i) non_zero += p[i] != 0;
+        EXPECT_EQ(non_zero, 0u) << size;
+        mem_free(p);
+    }
 }
 
 TEST_F(memory_test, a_failed_realloc_shows_the_box_and_leaves_the_old_block) {

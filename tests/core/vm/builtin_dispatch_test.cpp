@@ -102,6 +102,13 @@ TEST_F(builtin_dispatch_test, ManyTablesAreFoundByBinarySearch) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->name, e.name);
     }
+    for (std::size_t i = 1; i < builtin_count(); ++i) EXPECT_LT(builtin_at(i - 1).id, builtin_at(i).id);
+    // Within one table too, the first of two entries with one id stays.
+    const std::size_t before = builtin_count();
+    static const std::array twice = {builtin("test_twice", first_handler), builtin("test_twice", second_handler)};
+    builtin_register_table(twice);
+    EXPECT_EQ(builtin_count(), before + 1);
+    EXPECT_EQ(builtin_find(builtin_id("test_twice"))->fn, &first_handler);
 }
 
 TEST_F(builtin_dispatch_test, TheResultTakesThePlaceOfTheArguments) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/vm/variables.h"
 #include "platform/headless/headless_control.h"
 #include "platform/os_clock.h"
+#include "platform/os_store.h"
 #include "tests/core/vm/script_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -172,6 +174,20 @@ TEST_F(main_loop_test, APassNeverSleepsWhileTextIsSkipped) {
     skip_state.force_skip = 0;
     ASSERT_EQ(script_main_loop_pass(), 0);
     EXPECT_EQ(os_time_ms(), before + 1);
+}
+
+// The settings store keeps writes without flush in memory; a pass ends by writing them, so a crash
+// later in the run loses nothing written before it.
+TEST_F(main_loop_test, APassWritesTheStoreChangesItMade) {
+    temp_folder store;
+    os_store_set_root(store.host_path());
+    load_script("t", endless_wait);
+    start_at(f_main);
+    ASSERT_TRUE(os_store_write("Software\\Pass", "Count", "1", false));
+    const std::string file = store.host_path() + "/k_software/k_pass/values.txt";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(script_main_loop_pass(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST_F(main_loop_test, ADueFrameIsDrawnUnlessSkippingSaysOtherwise) {

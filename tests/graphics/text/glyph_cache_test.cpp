@@ -282,3 +282,23 @@ TEST_F(glyph_cache_files, the_builder_writes_the_glyphs_the_renderer_draws) {
 }
 
 }  // namespace
+
+// A cache's code tables start all zero, copy deeply, and stay whole tables when moved from.
+TEST(glyph_cache, code_tables_start_empty_and_copy_deeply) {
+    glyph_cache a;
+    EXPECT_TRUE(std::all_of(a.advance.begin(), a.advance.end(), [](uint8_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(a.offset.begin(), a.offset.end(), [](uint32_t v) { return v == 0; }));
+    a.advance[0xFFFF] = 7;
+    a.offset[0x41] = 9;
+    glyph_cache b = a;
+    b.advance[0xFFFF] = 8;
+    EXPECT_EQ(a.advance[0xFFFF], 7);
+    EXPECT_EQ(b.offset[0x41], 9u);
+    glyph_cache c = std::move(a);
+    EXPECT_EQ(c.advance[0xFFFF], 7);
+    EXPECT_FALSE(glyph_cache_holds(a, 0xFFFF));
+    a = b;
+    EXPECT_EQ(a.advance[0xFFFF], 8);
+    EXPECT_EQ(a.advance, b.advance);
+    EXPECT_FALSE(a.advance == c.advance);
+}

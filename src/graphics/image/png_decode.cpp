@@ -9,10 +9,11 @@
 //   4 grey + alpha    2                grey, grey, grey       255 - alpha
 //   6 RGBA            4                blue, green, red       255 - alpha
 //
-// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row;
-// RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
-// libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
-// place in the image.
+// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row,
+// in the file's order (red, green, blue): the conversion that every pixel goes through anyway puts
+// blue first, which costs less than a pass of libpng's own. RGBA rows go straight into the colour
+// image. Adam7 images are read pass by pass, each pass as libpng delivers it (its own narrower rows,
+// empty passes skipped), and every pixel is stored at its place in the image.
 //
 // libpng reports a damaged file by a long jump to the read structure's jump buffer. The function
 // holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
@@ -25,6 +26,12 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+
+// The SSSE3 kernel is compiled for that target and chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PNG_USE_SSSE3 1
+#endif
 
 namespace {
 
@@ -101,13 +108,52 @@ inline uint32_t load32(const uint8_t* p) {
 // Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
 inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
 
-// A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
-// (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
+// Red, green, blue (and whatever the fourth byte holds) to blue, green, red, 0.
+inline uint32_t rgbx_to_bgr0(uint32_t v) { return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF); }
+
+// A row libpng wrote in place as red, green, blue, alpha: the alpha goes to the transparency row
+// (255 - alpha) and the pixel becomes blue, green, red, 0, while the row is still in the cache.
 void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
     for (int64_t x = 0; x < count; ++x) {
-        t[x] = uint8_t(255 - c[4 * x + 3]);
-        c[4 * x + 3] = 0;
+        const uint32_t v = load32(c + 4 * x);
+        t[x] = uint8_t(255 - (v >> 24));
+        put_bgr0(c, x, rgbx_to_bgr0(v));
     }
+}
+
+// Red, green, blue to blue, green, red, 0 for count pixels of a row.
+void rgb_to_bgr0_plain(const uint8_t* from, uint8_t* to, int64_t count) {
+    for (int64_t x = 0; x < count; ++x, from += 3, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = 0;
+    }
+}
+
+#if PNG_USE_SSSE3
+// Four pixels per shuffle of a 16-byte load; the load takes 16 bytes for 12, so the last pixels (at
+// least two) go the plain way.
+__attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uint8_t* to, int64_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    int64_t x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_shuffle_epi8(v, order));
+    }
+    rgb_to_bgr0_plain(from + 3 * x, to + 4 * x, count - x);
+}
+#endif
+
+void rgb_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
+#if PNG_USE_SSSE3
+    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+    if (has_ssse3) {
+        rgb_to_bgr0_ssse3(from, to, count);
+        return;
+    }
+#endif
+    rgb_to_bgr0_plain(from, to, count);
 }
 
 // Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y.
@@ -126,19 +172,19 @@ void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, i
             break;
         case PNG_COLOR_TYPE_RGB:
             if (step == 1 && !t) {
-                image_bgr_to_bgr0(from, c + 4 * x0, count);
+                rgb_to_bgr0(from, c + 4 * x0, count);
                 break;
             }
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 const uint8_t* p = from + 3 * i;
-                put_bgr0(c, x, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
-                if (t) t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
+                put_bgr0(c, x, uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
+                if (t) t[x] = (p[0] == job.trns_red && p[1] == job.trns_green && p[2] == job.trns_blue) ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_RGB_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint32_t v = load32(from + 4 * i);
-                put_bgr0(c, x, v & 0xFFFFFFu);
+                put_bgr0(c, x, rgbx_to_bgr0(v));
                 t[x] = uint8_t(255 - (v >> 24));
             }
             break;
@@ -197,7 +243,6 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
         return TPngResult::library_error;
     }
 
-    png_set_bgr(png);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_colorp entries = nullptr;
         int count = 0;

@@ -4,6 +4,9 @@
 // from disk each time. The table at the end gives each pair as a ratio.
 //
 //   image_bench [benchmark options]
+//
+// On a busy machine run it as `--benchmark_repetitions=10 --benchmark_enable_random_interleaving=true`:
+// the two sides of a pair then take turns, and the ratio is that of their fastest repetitions.
 #include <benchmark/benchmark.h>
 #include <png.h>
 

@@ -87,9 +87,11 @@ void make_files() {
 
 // Loads alternate between the file and its twin (the same bytes under another name), so the
 // loaders' one-entry caches never answer and each load replaces the previous image, as in a game.
+// The turn outlives the run: a repetition starts with the other name than the last one loaded.
 void ours(benchmark::State& state, const char* name) {
     const std::string names[2] = {name, twin_name(name)};
-    int turn = 0;
+    static std::map<std::string, int> turns;
+    int& turn = turns[name];
     for (auto _ : state) {
         page* p = load_image_page(names[turn ^= 1]);
         if (!p) state.SkipWithError("no page");

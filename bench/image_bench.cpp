@@ -155,8 +155,7 @@ double now_ms() {
 // Each round loads the image once on each side, in turn, so both meet the same load from the rest of
 // the machine; the table gives the least time of each side over the rounds.
 void print_paired_ratios(int rounds) {
-    std::printf("\n%-16s %12s %12s %8s   (%d alternating rounds)\n", "paired (ms)", "ours", "library", "ratio",
-                rounds);
+    std::printf("\n%-16s %12s %12s %8s   (%d alternating rounds)\n", "paired (ms)", "ours", "library", "ratio", rounds);
     for (const image_pair& pair : pairs) {
         double best_ours = 1e30, best_library = 1e30;
         for (int round = 0; round < rounds; ++round) {

@@ -188,9 +188,7 @@ bool decode_steps(jpeg_job& job) {
         // The decoder fills the fourth byte with 255; a page's fourth byte starts 0.
         if (four) copy_clearing_fourth_bytes(scanline, out.colour.row(y), width);
     }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+    image_stream_done();
     jpeg_finish_decompress(&cinfo);
     return true;
 }

@@ -11,9 +11,10 @@
 //
 // The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row,
 // in the file's order (red, green, blue): the conversion that every pixel goes through anyway puts
-// blue first, which costs less than a pass of libpng's own. RGBA rows go straight into the colour
-// image. Adam7 images are read pass by pass, each pass as libpng delivers it (its own narrower rows,
-// empty passes skipped), and every pixel is stored at its place in the image.
+// blue first, which costs less than a pass of libpng's own. RGBA rows are split from libpng's row
+// into the colour and transparency images. Adam7 images are read pass by pass, each pass as libpng
+// delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its place
+// in the image.
 //
 // libpng reports a damaged file by a long jump to the read structure's jump buffer. The function
 // holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
@@ -152,9 +153,7 @@ __attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uin
     }
     rgb_to_bgr0_plain(from + 3 * x, to + 4 * x, count - x);
 }
-#endif
 
-#if PNG_USE_SSSE3
 // Sixteen pixels per step: four shuffles for the colour, four more gather the alphas. The colour row
 // is new memory that is not read again soon, so it is written past the cache.
 __attribute__((target("ssse3"))) void split_alpha_ssse3(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {

@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Limits on the size a file may declare. Every size from a header is checked against them in 64 bits
 // before anything is allocated.
 inline constexpr int64_t image_max_side = 32767;
@@ -110,6 +114,26 @@ inline void image_bgr_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
         to[2] = from[2];
         to[3] = 0;
     }
+}
+
+// Copies bytes to memory that is written once and not read again soon (a new image), past the cache
+// where the target starts on a 16-byte boundary: it saves reading every line of the target from
+// memory before writing it. Call image_stream_done after the last copy of an image.
+inline void image_stream_copy(const uint8_t* from, uint8_t* to, std::size_t bytes) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0)
+        for (; i + 16 <= bytes; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    if (i < bytes) std::memcpy(to + i, from + i, bytes - i);
+}
+
+inline void image_stream_done() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // A source of bytes that a streaming decoder (PNG, JPEG) pulls from: read gives up to count bytes,

@@ -102,7 +102,14 @@ page* image_page_copy32(uint32_t id) {
 
 page* image_page_copy(uint32_t id) {
     const page* p = id ? page_find(id) : nullptr;
-    return p ? page_duplicate(*p, 0) : nullptr;
+    if (!p || p->bits != 32) return p ? page_duplicate(*p, 0) : nullptr;
+    // A loaded picture's copy is the new page's first content: streamed, as a decoder would.
+    page* q = page_create_depth(p->width, p->height, 32, 0);
+    if (!q) return nullptr;
+    for (int32_t y = 0; y < p->height; ++y)
+        image_stream_copy(page_row(*p, y), page_row(*q, y), 4 * std::size_t(p->width));
+    image_stream_done();
+    return q;
 }
 
 void image_page_free(uint32_t id) {

@@ -10,9 +10,15 @@
 #include "graphics/image/jpeg_decode.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -61,6 +67,7 @@ struct jpeg_job {
     int32_t bits = 24;
     const image_target* target = nullptr;
     jpeg_decoded* out = nullptr;
+    std::vector<uint8_t> scanline;  // 32-bit decodes: one row as the decoder writes it
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -103,12 +110,28 @@ void on_skip_input_data(j_decompress_ptr cinfo, long count) {
 
 void on_term_source(j_decompress_ptr) {}
 
-void clear_fourth_bytes(uint8_t* row, int32_t count) {
-    for (int32_t x = 0; x < count; ++x) {
+// libjpeg-turbo writes a row that starts on a 16- or 32-byte boundary with non-temporal stores, so
+// the row would have to come back from memory to have its fourth bytes cleared. It decodes into a
+// scan line that starts off any such boundary and stays in the cache instead; the row goes from there
+// to the page with its fourth bytes cleared, streamed past the cache as the decoder itself would.
+constexpr std::size_t scanline_offset = 4;
+
+void copy_clearing_fourth_bytes(const uint8_t* from, uint8_t* to, int32_t count) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+        for (; x + 4 <= count; x += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * x));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_and_si128(v, colour));
+        }
+    }
+#endif
+    for (; x < count; ++x) {
         uint32_t v;
-        std::memcpy(&v, row + 4 * x, 4);
+        std::memcpy(&v, from + 4 * x, 4);
         v &= 0x00FFFFFFu;
-        std::memcpy(row + 4 * x, &v, 4);
+        std::memcpy(to + 4 * x, &v, 4);
     }
 }
 
@@ -153,18 +176,19 @@ bool decode_steps(jpeg_job& job) {
         return false;
     }
     const int32_t width = out.width;
+    if (four) job.scanline.resize(4 * std::size_t(width) + scanline_offset);
+    JSAMPROW scanline = four ? job.scanline.data() + scanline_offset : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION y = cinfo.output_scanline;
-        JSAMPROW row = out.colour.row(y);
+        JSAMPROW row = four ? scanline : out.colour.row(y);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
             std::strcpy(job.message, "no scan line");
             return false;
         }
-        // The decoder fills the fourth byte with 255; a page's fourth byte starts 0. Cleared while
-        // the row is still in the cache, with the count in a local so that the loop vectorises (the
-        // row's bytes could otherwise alias the record's width).
-        if (four) clear_fourth_bytes(row, width);
+        // The decoder fills the fourth byte with 255; a page's fourth byte starts 0.
+        if (four) copy_clearing_fourth_bytes(scanline, out.colour.row(y), width);
     }
+    image_stream_done();
     jpeg_finish_decompress(&cinfo);
     return true;
 }

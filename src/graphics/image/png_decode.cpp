@@ -9,10 +9,12 @@
 //   4 grey + alpha    2                grey, grey, grey       255 - alpha
 //   6 RGBA            4                blue, green, red       255 - alpha
 //
-// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row;
-// RGBA rows go straight into the colour image. Adam7 images are read pass by pass, each pass as
-// libpng delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its
-// place in the image.
+// The colour image is 32-bit (blue, green, red, 0). Rows are read one at a time with png_read_row,
+// in the file's order (red, green, blue): the conversion that every pixel goes through anyway puts
+// blue first, which costs less than a pass of libpng's own. RGBA rows are split from libpng's row
+// into the colour and transparency images. Adam7 images are read pass by pass, each pass as libpng
+// delivers it (its own narrower rows, empty passes skipped), and every pixel is stored at its place
+// in the image.
 //
 // libpng reports a damaged file by a long jump to the read structure's jump buffer. The function
 // holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
@@ -25,6 +27,12 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+
+// The SSSE3 kernel is compiled for that target and chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PNG_USE_SSSE3 1
+#endif
 
 namespace {
 
@@ -101,13 +109,96 @@ inline uint32_t load32(const uint8_t* p) {
 // Stores colour v (blue, green, red in the low three bytes, 0 in the fourth) as pixel x.
 inline void put_bgr0(uint8_t* c, int64_t x, uint32_t v) { std::memcpy(c + 4 * x, &v, 4); }
 
-// A row libpng wrote in place as blue, green, red, alpha: the alpha goes to the transparency row
-// (255 - alpha) and the fourth byte becomes 0, while the row is still in the cache.
-void split_alpha(uint8_t* c, uint8_t* t, int64_t count) {
+// Red, green, blue (and whatever the fourth byte holds) to blue, green, red, 0.
+inline uint32_t rgbx_to_bgr0(uint32_t v) { return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF); }
+
+// A row of red, green, blue, alpha: the pixels go to the colour row as blue, green, red, 0 and the
+// alpha to the transparency row as 255 - alpha.
+void split_alpha_plain(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
     for (int64_t x = 0; x < count; ++x) {
-        t[x] = uint8_t(255 - c[4 * x + 3]);
-        c[4 * x + 3] = 0;
+        const uint32_t v = load32(from + 4 * x);
+        t[x] = uint8_t(255 - (v >> 24));
+        put_bgr0(c, x, rgbx_to_bgr0(v));
     }
+}
+
+// Red, green, blue to blue, green, red, 0 for count pixels of a row.
+void rgb_to_bgr0_plain(const uint8_t* from, uint8_t* to, int64_t count) {
+    for (int64_t x = 0; x < count; ++x, from += 3, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = 0;
+    }
+}
+
+#if PNG_USE_SSSE3
+bool has_ssse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Four pixels per shuffle of a 16-byte load; the load takes 16 bytes for 12, so the last pixels (at
+// least two) go the plain way.
+__attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uint8_t* to, int64_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const bool stream = (reinterpret_cast<std::uintptr_t>(to) & 15) == 0;
+    int64_t x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x)), order);
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), v);
+    }
+    rgb_to_bgr0_plain(from + 3 * x, to + 4 * x, count - x);
+}
+
+// Sixteen pixels per step: four shuffles for the colour, four more gather the alphas. The colour row
+// is new memory that is not read again soon, so it is written past the cache.
+__attribute__((target("ssse3"))) void split_alpha_ssse3(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
+    const __m128i colour = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    const __m128i alpha = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i all = _mm_set1_epi8(-1);
+    const bool stream = (reinterpret_cast<std::uintptr_t>(c) & 15) == 0;
+    int64_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m128i a[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * (x + 4 * i)));
+            auto* to = reinterpret_cast<__m128i*>(c + 4 * (x + 4 * i));
+            const __m128i bgr0 = _mm_shuffle_epi8(v, colour);
+            if (stream)
+                _mm_stream_si128(to, bgr0);
+            else
+                _mm_storeu_si128(to, bgr0);
+            a[i] = _mm_shuffle_epi8(v, alpha);
+        }
+        const __m128i alphas = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a[0], a[1]), _mm_unpacklo_epi32(a[2], a[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x), _mm_xor_si128(alphas, all));  // 255 - alpha
+    }
+    split_alpha_plain(from + 4 * x, c + 4 * x, t + x, count - x);
+}
+#endif
+
+void split_alpha(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
+#if PNG_USE_SSSE3
+    if (has_ssse3()) {
+        split_alpha_ssse3(from, c, t, count);
+        return;
+    }
+#endif
+    split_alpha_plain(from, c, t, count);
+}
+
+void rgb_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
+#if PNG_USE_SSSE3
+    if (has_ssse3()) {
+        rgb_to_bgr0_ssse3(from, to, count);
+        return;
+    }
+#endif
+    rgb_to_bgr0_plain(from, to, count);
 }
 
 // Converts count pixels of a read row; pixel i goes to column x0 + i * step of image row y.
@@ -126,19 +217,19 @@ void convert_row(png_job& job, const uint8_t* from, int64_t count, int64_t x0, i
             break;
         case PNG_COLOR_TYPE_RGB:
             if (step == 1 && !t) {
-                image_bgr_to_bgr0(from, c + 4 * x0, count);
+                rgb_to_bgr0(from, c + 4 * x0, count);
                 break;
             }
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 const uint8_t* p = from + 3 * i;
-                put_bgr0(c, x, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
-                if (t) t[x] = (p[0] == job.trns_blue && p[1] == job.trns_green && p[2] == job.trns_red) ? 255 : 0;
+                put_bgr0(c, x, uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16);
+                if (t) t[x] = (p[0] == job.trns_red && p[1] == job.trns_green && p[2] == job.trns_blue) ? 255 : 0;
             }
             break;
         case PNG_COLOR_TYPE_RGB_ALPHA:
             for (int64_t i = 0, x = x0; i < count; ++i, x += step) {
                 uint32_t v = load32(from + 4 * i);
-                put_bgr0(c, x, v & 0xFFFFFFu);
+                put_bgr0(c, x, rgbx_to_bgr0(v));
                 t[x] = uint8_t(255 - (v >> 24));
             }
             break;
@@ -197,7 +288,6 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
         return TPngResult::library_error;
     }
 
-    png_set_bgr(png);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_colorp entries = nullptr;
         int count = 0;
@@ -234,22 +324,17 @@ TPngResult decode_steps(png_structp png, png_infop info, png_job& job) {
     job.row.resize(std::size_t(row_bytes));
 
     if (interlace == PNG_INTERLACE_NONE) {
-        // RGBA rows are read straight into the colour rows, the transparency row taken from the
-        // fresh colour row; the others are converted from a row of their own (for RGB that beats
-        // libpng's byte-wise filler).
-        const bool direct = colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
-        uint8_t* t = nullptr;
+        // RGBA rows are split straight from the read row into the colour and transparency rows; the
+        // others go through the conversion of every colour type.
+        const bool rgba = colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (!direct) {
-                png_read_row(png, job.row.data(), nullptr);
+            png_read_row(png, job.row.data(), nullptr);
+            if (rgba)
+                split_alpha(job.row.data(), out.colour.row(y), out.transparency.row(y), width);
+            else
                 convert_row(job, job.row.data(), width, 0, 1, y);
-                continue;
-            }
-            uint8_t* c = out.colour.row(y);
-            png_read_row(png, c, nullptr);
-            if (out.transparency) t = out.transparency.row(y);
-            split_alpha(c, t, width);
         }
+        image_stream_done();
         return TPngResult::success;
     }
     for (int pass = 0; pass < 7; ++pass) {

@@ -95,6 +95,34 @@ TEST_F(png_image, every_colour_type_gives_its_pixels_and_transparency) {
     EXPECT_EQ(headless_boxes().size(), 0u);
 }
 
+// Rows long enough for the conversions that take several pixels at a time, with a few left over.
+TEST_F(png_image, wide_rgb_and_rgba_rows_keep_every_pixel_in_place) {
+    constexpr int width = 19;
+    for (int colour_type : {2, 6}) {
+        SCOPED_TRACE(colour_type);
+        const int channels = colour_type == 2 ? 3 : 4;
+        std::vector<uint8_t> samples(width * 2 * channels);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 37 + 11);
+        image_forget("");
+        put("w.png", write_png(picture_of(colour_type, width, 2, samples)));
+        owned_page p32(png_load_rgb32("w.png"));
+        ASSERT_TRUE(p32);
+        std::vector<uint32_t> want;
+        for (int i = 0; i < width * 2; ++i) {
+            const uint8_t* s = &samples[std::size_t(i * channels)];
+            want.push_back(uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2]);
+        }
+        EXPECT_EQ(pixels_of(*p32.get()), want);  // fourth bytes 0
+        if (channels == 4) {
+            owned_page mask(png_copy_page("w_.png"));
+            ASSERT_TRUE(mask);
+            std::vector<uint32_t> clear;
+            for (int i = 0; i < width * 2; ++i) clear.push_back(255u - samples[std::size_t(i * 4 + 3)]);
+            EXPECT_EQ(pixels_of(*mask.get()), clear);
+        }
+    }
+}
+
 TEST_F(png_image, adam7_images_decode_to_the_same_pixels_as_their_plain_twins) {
     for (int colour_type : {0, 2, 3, 6}) {
         for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {5, 7}, {9, 9}, {17, 4}}) {

@@ -1716,9 +1716,10 @@ VM_CASE(ret):
             ++low;
         } else {
             // Word by word: the result was stored a moment ago, and a 16-byte copy would wait for those
-            // stores.
+            // stores. Left alone, GCC turns the four loads back into one; the empty asm keeps them apart.
             const value_slot& r = top[-1];
             uint32_t hash = slot_name_hash(r), type = slot_type(r), scope = slot_scope(r), bits = slot_bits(r);
+            asm("" : "+r"(hash), "+r"(type), "+r"(scope), "+r"(bits));
             release_entries(low, top - 1);
             slot_set_name_hash(*low, hash);
             slot_set_type(*low, type);

@@ -41,6 +41,9 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   push_op + k      push n; fused_arith[k]
 //   local_set        load int local; set_pop int variable (a local, system or save one)
 //   jump             jmp, alone, whose target lies inside the code
+//   load_imm + k     load int local; load int local; push n; fused_arith[k]
+//   imm_call + k     load int local; push n; add (k 0) or sub (k 1); call or call_pop
+//   op_ret + k       fused_arith[k]; ret
 constexpr uint16_t fused_cmp_jump = 0xFE00;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
@@ -50,6 +53,9 @@ constexpr uint16_t fused_load_ret = 0xFE39;
 constexpr uint16_t fused_push_op = 0xFE40;
 constexpr uint16_t fused_local_set = 0xFE3A;
 constexpr uint16_t fused_jump = 0xFE3B;
+constexpr uint16_t fused_imm_call = 0xFE3C;
+constexpr uint16_t fused_load_imm = 0xFE50;
+constexpr uint16_t fused_op_ret = 0xFE60;
 
 // The flag words the fused sequences take: a plain int or string local.
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);

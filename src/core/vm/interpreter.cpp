@@ -229,6 +229,21 @@ inline void release_entries(value_slot* from, value_slot* to) {
     }
 }
 
+// Copies a slot that was stored a moment ago by narrower stores, word by word: one 16-byte load would
+// wait for those stores to complete instead of taking their values. Left alone, GCC merges the four
+// loads into one, or builds the four words into a vector for one store; the empty asm statements
+// hide what would let it (the values, and that the two halves are stored to the same slot).
+inline void slot_move_words(value_slot& to, const value_slot& from) {
+    uint32_t hash = slot_name_hash(from), type = slot_type(from), scope = slot_scope(from), bits = slot_bits(from);
+    asm("" : "+r"(hash), "+r"(type), "+r"(scope), "+r"(bits));
+    value_slot* upper = &to;
+    asm("" : "+r"(upper));
+    slot_set_name_hash(to, hash);
+    slot_set_type(to, type);
+    slot_set_scope(*upper, scope);
+    slot_set_bits(*upper, bits);
+}
+
 // Pops the top frame of the current thread, moving the callee's result onto the caller's stack. (The
 // interpreter's return does the same in place.)
 void pop_frame(thread* t) {
@@ -846,7 +861,15 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
     X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
     X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
     X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
-    X(fz_push_shr, fused_push_op + 9)
+    X(fz_push_shr, fused_push_op + 9) \
+    X(fz_load_add, fused_load_imm + 0) X(fz_load_sub, fused_load_imm + 1) X(fz_load_mul, fused_load_imm + 2) \
+    X(fz_load_div, fused_load_imm + 3) X(fz_load_mod, fused_load_imm + 4) X(fz_load_and, fused_load_imm + 5) \
+    X(fz_load_or, fused_load_imm + 6) X(fz_load_xor, fused_load_imm + 7) X(fz_load_shl, fused_load_imm + 8) \
+    X(fz_load_shr, fused_load_imm + 9) X(fz_imm_call_add, fused_imm_call + 0) X(fz_imm_call_sub, fused_imm_call + 1) \
+    X(fz_ret_add, fused_op_ret + 0) X(fz_ret_sub, fused_op_ret + 1) X(fz_ret_mul, fused_op_ret + 2) \
+    X(fz_ret_div, fused_op_ret + 3) X(fz_ret_mod, fused_op_ret + 4) X(fz_ret_and, fused_op_ret + 5) \
+    X(fz_ret_or, fused_op_ret + 6) X(fz_ret_xor, fused_op_ret + 7) X(fz_ret_shl, fused_op_ret + 8) \
+    X(fz_ret_shr, fused_op_ret + 9)
 
 constexpr uint16_t fused_codes[] = {
 #define VM_AS_FUSED_CODE(name, code) uint16_t(code),
@@ -1145,6 +1168,47 @@ void interpret() {
         slot_set_bits(top[-1], uint32_t(int_arith(kind, slot_int(top[-1]), int32_t(load_u32le(at + 2))))); \
         p += 6; \
         VM_NEXT; \
+    }
+// load int local; load int local; push n; operator (28 bytes): the first local pushed, then the
+// operator applied to the second one and n. The second load must find its local below the entry the
+// first one pushed, and the three pushes must not grow the stack.
+#define FUSED_LOAD_IMM(kind) \
+    { \
+        FUSED_SITE(); \
+        FUSED_INT_LOCAL(v, vm_load); \
+        value_slot* u = locals + int16_t(load_u16le(at + 18)); \
+        if (u < lfloor || u >= top || slot_type(*u) != type_int || top + 3 >= limit) goto vm_load; \
+        FUSED_STEPS(4, vm_load); \
+        p += 26; \
+        PUSH_BITS(type_int, slot_bits(*v)); \
+        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*u), int32_t(load_u32le(at + 22))))); \
+        VM_NEXT; \
+    }
+// load int local; push n; add or sub; call or call_pop (30 bytes): the argument pushed, then the
+// call's own case with the call as the current instruction.
+#define FUSED_IMM_CALL(kind) \
+    { \
+        FUSED_SITE(); \
+        FUSED_INT_LOCAL(v, vm_load); \
+        FUSED_STEPS(4, vm_load); \
+        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        at += 18; \
+        p = const_cast<uint8_t*>(at) + 2; \
+        opc = uint16_t(load_u16le(at)); \
+        goto vm_call; \
+    }
+// operator; ret (4 bytes): the operator on two numbers as its fast path takes them, then the
+// return's own case.
+#define FUSED_OP_RET(kind, head) \
+    { \
+        FUSED_SITE(); \
+        if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) > type_float) goto head; \
+        FUSED_STEPS(2, head); \
+        slot_set_bits(top[-2], uint32_t(int_arith(kind, slot_int(top[-2]), slot_int(top[-1])))); \
+        --top; \
+        at += 2; \
+        p += 2; \
+        goto vm_ret; \
     }
 #ifdef BRIVEL_VM_STEP_LIMIT
 #define CALL_STEP_PAID() (vm_step_budget >= 1)
@@ -1715,16 +1779,11 @@ VM_CASE(ret):
             slot_set_scope(*low, scope_local);
             ++low;
         } else {
-            // Word by word: the result was stored a moment ago, and a 16-byte copy would wait for those
-            // stores. Left alone, GCC turns the four loads back into one; the empty asm keeps them apart.
-            const value_slot& r = top[-1];
-            uint32_t hash = slot_name_hash(r), type = slot_type(r), scope = slot_scope(r), bits = slot_bits(r);
-            asm("" : "+r"(hash), "+r"(type), "+r"(scope), "+r"(bits));
+            // The result is read after the entries below it are released (its own entry is not one of
+            // them), so that nothing of it waits in a register across the releases. Word by word: it
+            // was stored a moment ago, and a 16-byte copy would wait for those stores.
             release_entries(low, top - 1);
-            slot_set_name_hash(*low, hash);
-            slot_set_type(*low, type);
-            slot_set_scope(*low, scope);
-            slot_set_bits(*low, bits);
+            slot_move_words(*low, top[-1]);
             ++low;
         }
         caller->sp = uint32_t(low - th->stack.slots);
@@ -1964,12 +2023,23 @@ VM_CASE(fz_jump):
     FUSED_SITE();
     JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
     VM_NEXT;
-// The cases of push_op, one per operator of fused_arith (name, then its arith kind).
-#define VM_PUSH_OP_CASE(name, kind) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
-VM_PUSH_OP_CASE(add, add) VM_PUSH_OP_CASE(sub, sub) VM_PUSH_OP_CASE(mul, mul) VM_PUSH_OP_CASE(div, div)
-VM_PUSH_OP_CASE(mod, mod) VM_PUSH_OP_CASE(and, band) VM_PUSH_OP_CASE(or, bor) VM_PUSH_OP_CASE(xor, bxor)
-VM_PUSH_OP_CASE(shl, shl) VM_PUSH_OP_CASE(shr, shr)
+// The cases of push_op, load_imm and op_ret, one per operator of fused_arith: the name in the case's
+// label, the arith kind, the operator's own case.
+#define VM_FUSED_ARITH(X) \
+    X(add, add, add) X(sub, sub, sub) X(mul, mul, mul) X(div, div, div) X(mod, mod, mod) X(and, band, and_) \
+    X(or, bor, or_) X(xor, bxor, xor_) X(shl, shl, shl) X(shr, shr, shr)
+#define VM_PUSH_OP_CASE(name, kind, head) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
+#define VM_LOAD_IMM_CASE(name, kind, head) VM_CASE(fz_load_##name): FUSED_LOAD_IMM(arith::kind)
+#define VM_OP_RET_CASE(name, kind, head) VM_CASE(fz_ret_##name): FUSED_OP_RET(arith::kind, vm_##head)
+VM_FUSED_ARITH(VM_PUSH_OP_CASE)
+VM_FUSED_ARITH(VM_LOAD_IMM_CASE)
+VM_FUSED_ARITH(VM_OP_RET_CASE)
+#undef VM_OP_RET_CASE
+#undef VM_LOAD_IMM_CASE
 #undef VM_PUSH_OP_CASE
+#undef VM_FUSED_ARITH
+VM_CASE(fz_imm_call_add): FUSED_IMM_CALL(arith::add)
+VM_CASE(fz_imm_call_sub): FUSED_IMM_CALL(arith::sub)
 
 vm_unknown:
     if (end - at < 2) goto fault;
@@ -2019,6 +2089,9 @@ fault_saved:
 #undef FUSED_OP_SET
 #undef FUSED_LOCAL_STEP
 #undef FUSED_PUSH_OP
+#undef FUSED_LOAD_IMM
+#undef FUSED_IMM_CALL
+#undef FUSED_OP_RET
 #undef set_type_int
 #undef set_value_only
 }

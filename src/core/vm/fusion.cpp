@@ -171,6 +171,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     std::optional<std::vector<instruction>> list = decode(range, entries);
     if (!list) return;
     uint8_t* code = range.bytes.data();
+    for (const instruction& i : *list) range.fused_map[i.offset] = fused_map_start;
     for (std::size_t k = 0; k < list->size(); ++k) {
         std::size_t covered = 1;
         uint16_t fused = match(code, range.size, *list, k, &covered);
@@ -178,7 +179,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
-        range.fused_map[(*list)[k].offset] = fused_map_site;
+        range.fused_map[(*list)[k].offset] |= fused_map_site;
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
     }
@@ -189,7 +190,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         const uint32_t n = load_u16le(code + e + 2);
         const uint8_t* types = code + e + 4;
         if (std::all_of(types, types + n, [](uint8_t t) { return t <= type_string_array; }))
-            range.fused_map[e] = fused_map_checked_entry;
+            range.fused_map[e] |= fused_map_checked_entry;
     }
 }
 

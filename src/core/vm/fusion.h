@@ -61,11 +61,14 @@ constexpr uint16_t fused_op_ret = 0xFE60;
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);
 constexpr uint16_t fused_string_local = var_flags(0, 0, scope_local, type_string, 0);
 
-// What code_range::fused_map holds for a code byte: a fused code written there, or a function entry
-// whose argument check installing found well formed (its type bytes valid and inside the code), so
-// that a call into it compares only the argument count and types.
+// What code_range::fused_map holds for a code byte, as flags: a fused code written there; a function
+// entry whose argument check installing found well formed (its type bytes valid and inside the code),
+// so that a call into it compares only the argument count and types; the start of an instruction of
+// a range that was rewritten. From such a start the run loop follows the code as it decoded, meets
+// fused codes only where they were written, and so runs them without looking here.
 constexpr uint8_t fused_map_site = 1;
 constexpr uint8_t fused_map_checked_entry = 2;
+constexpr uint8_t fused_map_start = 4;
 
 // The opcode a fused code stands in for (its sequence's first instruction); the code itself for any
 // other.

@@ -904,13 +904,26 @@ void interpret() {
     static const void* const dispatch[] = {
 #define VM_AS_LABEL(name) &&vm_##name,
         VM_OPCODES(VM_AS_LABEL)
-#undef VM_AS_LABEL
         &&vm_unknown,
 #define VM_AS_FUSED_LABEL(name, code) &&vm_##name,
         VM_FUSED(VM_AS_FUSED_LABEL)
 #undef VM_AS_FUSED_LABEL
     };
     static_assert(std::size(dispatch) == std::size(opcode_table) + 1 + std::size(fused_codes));
+    // The same, but every fused code goes to fused_check first. The loop runs with dispatch only
+    // from the start of an instruction of rewritten code (fused_map_start), following the code as it
+    // decoded: every fused code it meets is one that installing wrote. Anywhere else (code run as
+    // loaded, an ip that a built-in or a saved state left inside an operand) a file's own word may
+    // hold a fused code, and it takes this table until the next reload.
+    static const void* const dispatch_checked[] = {
+        VM_OPCODES(VM_AS_LABEL)
+        &&vm_unknown,
+#define VM_AS_CHECK_LABEL(name, code) &&vm_fused_check,
+        VM_FUSED(VM_AS_CHECK_LABEL)
+#undef VM_AS_CHECK_LABEL
+    };
+#undef VM_AS_LABEL
+    const void* const* table = dispatch_checked;
     thread* th;
     call_frame* fr;
     code_range* range = nullptr;
@@ -942,7 +955,7 @@ void interpret() {
         at = p; \
         opc = uint16_t(load_u16le(p)); \
         p += 2; \
-        goto* dispatch[slot_of_code[opc]]; \
+        goto* table[slot_of_code[opc]]; \
     } while (0)
 #define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
@@ -1090,9 +1103,6 @@ void interpret() {
 #else
 #define FUSED_STEPS(n, fallback)
 #endif
-// A fused code where installing wrote none (a word of the file's own) is no opcode.
-#define FUSED_SITE() \
-    if (fused_map[at - code] != fused_map_site) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \
@@ -1112,7 +1122,6 @@ void interpret() {
 // installing found to land inside the code.
 #define FUSED_CMP_JUMP(expr) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
         FUSED_STEPS(4, vm_load); \
@@ -1128,7 +1137,6 @@ void interpret() {
 // load int local; push n; operator (18 bytes): the result pushed.
 #define FUSED_LOCAL_IMM(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(3, vm_load); \
         p += 16; \
@@ -1138,7 +1146,6 @@ void interpret() {
 // operator; set_pop int local (12 bytes): both operands ints.
 #define FUSED_OP_SET(kind, head) \
     { \
-        FUSED_SITE(); \
         if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) != type_int) goto head; \
         FUSED_SET_TARGET(w, at + 4, top - 2, head); \
         FUSED_STEPS(2, head); \
@@ -1150,7 +1157,6 @@ void interpret() {
 // load int local; push n; add or sub; set_pop int local (28 bytes).
 #define FUSED_LOCAL_STEP(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_SET_TARGET(w, at + 20, top, vm_load); \
         FUSED_STEPS(4, vm_load); \
@@ -1162,7 +1168,6 @@ void interpret() {
 // when the top is a number and the push would not grow the stack.
 #define FUSED_PUSH_OP(kind) \
     { \
-        FUSED_SITE(); \
         if (top - floor < 1 || slot_type(top[-1]) > type_float || top + 1 >= limit) goto vm_push; \
         FUSED_STEPS(2, vm_push); \
         slot_set_bits(top[-1], uint32_t(int_arith(kind, slot_int(top[-1]), int32_t(load_u32le(at + 2))))); \
@@ -1174,7 +1179,6 @@ void interpret() {
 // first one pushed, and the three pushes must not grow the stack.
 #define FUSED_LOAD_IMM(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         value_slot* u = locals + int16_t(load_u16le(at + 18)); \
         if (u < lfloor || u >= top || slot_type(*u) != type_int || top + 3 >= limit) goto vm_load; \
@@ -1188,7 +1192,6 @@ void interpret() {
 // call's own case with the call as the current instruction.
 #define FUSED_IMM_CALL(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(4, vm_load); \
         PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
@@ -1201,7 +1204,6 @@ void interpret() {
 // return's own case.
 #define FUSED_OP_RET(kind, head) \
     { \
-        FUSED_SITE(); \
         if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) > type_float) goto head; \
         FUSED_STEPS(2, head); \
         slot_set_bits(top[-2], uint32_t(int_arith(kind, slot_int(top[-2]), slot_int(top[-1])))); \
@@ -1240,6 +1242,7 @@ reload:
         fused_map = range->fused_map.data();
     }
     p = code + (fr->ip - range->start);
+    table = fused_map[p - code] & fused_map_start ? dispatch : dispatch_checked;
     top = th->stack.slots + fr->sp;
     floor = th->stack.slots + frame_floor(th);
     lfloor = th->stack.slots + local_floor(th);
@@ -1722,7 +1725,7 @@ VM_CASE(call_pop): {
         // A function that opens with its argument check: done here when the arguments pass it (the
         // fuzz build's budget pays for it as the step it was). Where installing found the check well
         // formed, only the argument count and types are left to compare.
-        if (fused_map[p - code] == fused_map_checked_entry && CALL_STEP_PAID()) {
+        if ((fused_map[p - code] & fused_map_checked_entry) && CALL_STEP_PAID()) {
             uint32_t n = load_u16le(p + 2);
             const uint8_t* types = p + 4;
             if (uint32_t(argc) >= n) {
@@ -1757,6 +1760,7 @@ VM_CASE(call_pop): {
     if (stop_code == stop_run && current_frame->ip - range->start < range->size) {
         fr = current_frame;
         p = code + (fr->ip - range->start);
+        if (!(fused_map[p - code] & fused_map_start)) table = dispatch_checked;
         top = th->stack.slots + fr->sp;
         floor = lfloor = th->stack.slots + fr[-1].sp;
         locals = th->stack.slots + fr->base;
@@ -1791,7 +1795,9 @@ VM_CASE(ret):
         fr = current_frame = caller;
         vm_current_stack.sp = &caller->sp;
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
+            // A caller that native code left inside an operand goes on with the checked table.
             p = code + (caller->ip - range->start);
+            if (!(fused_map[p - code] & fused_map_start)) table = dispatch_checked;
             top = low;
             // frame_floor and local_floor, from the frame below the caller at hand.
             if (th->depth > 0) {
@@ -1960,7 +1966,6 @@ VM_CASE(fz_concat_store): {
     // load string local; load string local; adds; sets_pop string local (32 bytes). The two strings
     // are read where they stand, without the copies the loads would make; the loads' copies would
     // leave their variables' name words in the two entries above the top, and so does this.
-    FUSED_SITE();
     value_slot* a = locals + int16_t(load_u16le(at + 8));
     value_slot* b = locals + int16_t(load_u16le(at + 18));
     value_slot* c = locals + int16_t(load_u16le(at + 30));
@@ -1985,7 +1990,6 @@ VM_CASE(fz_concat_store): {
 }
 VM_CASE(fz_load_ret): {
     // load int local; ret: the load at once, then the return's own case.
-    FUSED_SITE();
     FUSED_INT_LOCAL(v, vm_load);
     FUSED_STEPS(2, vm_load);
     PUSH_BITS(type_int, slot_bits(*v));
@@ -1998,7 +2002,6 @@ VM_CASE(fz_local_set): {
     // load int local; set_pop int variable (18 bytes; the store's flag word at +12): the local's value
     // stored at once where the store's fast path would take it. A store that would fault runs plain,
     // so that it faults at its own address.
-    FUSED_SITE();
     FUSED_INT_LOCAL(v, vm_load);
     uint32_t scope = var_scope(uint16_t(load_u16le(at + 12)));
     uint8_t* hint_at = const_cast<uint8_t*>(at) + 18;
@@ -2020,7 +2023,6 @@ VM_CASE(fz_local_set): {
 }
 VM_CASE(fz_jump):
     // jmp (6 bytes) whose target installing found inside the code.
-    FUSED_SITE();
     JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
     VM_NEXT;
 // The cases of push_op, load_imm and op_ret, one per operator of fused_arith: the name in the case's
@@ -2040,6 +2042,11 @@ VM_FUSED_ARITH(VM_OP_RET_CASE)
 #undef VM_FUSED_ARITH
 VM_CASE(fz_imm_call_add): FUSED_IMM_CALL(arith::add)
 VM_CASE(fz_imm_call_sub): FUSED_IMM_CALL(arith::sub)
+
+vm_fused_check:
+    // A fused code met off the decoded path: run as one where installing wrote it, else no opcode.
+    if (!(fused_map[at - code] & fused_map_site)) goto vm_unknown;
+    goto* dispatch[slot_of_code[opc]];
 
 vm_unknown:
     if (end - at < 2) goto fault;
@@ -2078,7 +2085,6 @@ fault_saved:
 #undef INT_STORE
 #undef SLOW_STORE
 #undef FUSED_STEPS
-#undef FUSED_SITE
 #undef CALL_STEP_PAID
 #undef CALL_STEP_PAY
 #undef FUSED_INT_LOCAL

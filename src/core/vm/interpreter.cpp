@@ -933,7 +933,6 @@ void interpret() {
     const uint8_t* at = nullptr;   // the current instruction
     value_slot *top, *floor, *lfloor, *locals, *limit;
     const uint8_t* fused_map = nullptr;  // the range's fused_map
-    uint16_t opc;
 
 #define VM_CASE(name) vm_##name
 // No bounds check on the fetch: every operand read and jump is checked, so p never passes end, and
@@ -953,10 +952,12 @@ void interpret() {
     do { \
         VM_BUDGET() \
         at = p; \
-        opc = uint16_t(load_u16le(p)); \
         p += 2; \
-        goto* table[slot_of_code[opc]]; \
+        goto* table[slot_of_code[load_u16le(at)]]; \
     } while (0)
+// The opcode word of the current instruction, read again where a case needs it rather than kept in a
+// register through every case.
+#define OPC() uint16_t(load_u16le(at))
 #define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
     if (top - floor < std::ptrdiff_t(n)) goto fault
@@ -1076,11 +1077,11 @@ void interpret() {
             int32_t r = int_arith(kind, slot_int(*v), slot_int(t)); \
             slot_set_bits(*v, uint32_t(r)); \
             slot_set_bits(t, uint32_t(r)); \
-            if (opc >= uint16_t(op::set_pop)) --top; \
+            if (OPC() >= uint16_t(op::set_pop)) --top; \
             VM_NEXT; \
         } \
         SAVE(); \
-        if (!store_var(op(opc), flags, HASH(), hint_at)) goto fault_saved; \
+        if (!store_var(op(OPC()), flags, HASH(), hint_at)) goto fault_saved; \
         goto resume; \
     }
 #define SLOW_STORE(helper) \
@@ -1089,7 +1090,7 @@ void interpret() {
         (void)scope; \
         NEED(1); \
         SAVE(); \
-        if (!helper(op(opc), flags, HASH(), hint_at)) goto fault_saved; \
+        if (!helper(op(OPC()), flags, HASH(), hint_at)) goto fault_saved; \
         goto resume; \
     }
 // --- Fused sequences (fusion.h). Each starts at the sequence's first opcode word (at) with p past it,
@@ -1197,7 +1198,6 @@ void interpret() {
         PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         at += 18; \
         p = const_cast<uint8_t*>(at) + 2; \
-        opc = uint16_t(load_u16le(at)); \
         goto vm_call; \
     }
 // operator; ret (4 bytes): the operator on two numbers as its fast path takes them, then the
@@ -1290,7 +1290,7 @@ VM_CASE(lts):
 VM_CASE(ges):
 VM_CASE(gts):
 VM_CASE(eqs):
-VM_CASE(nes): OBJECT_BINARY(string_compare(op(opc), top[-2], top[-1]))
+VM_CASE(nes): OBJECT_BINARY(string_compare(op(OPC()), top[-2], top[-1]))
 VM_CASE(eqia):
 VM_CASE(eqfa):
 VM_CASE(eqsa): OBJECT_BINARY(array_binary(true, top[-2], top[-1]))
@@ -1357,8 +1357,8 @@ VM_CASE(setf_pop): {
     VAR_OPERAND();
     NEED(1);
     value_slot& t = top[-1];
-    if ((opc & 0xF) == 0 && slot_type(t) == type_float) slot_set_int(t, float_to_int(slot_float(t)));
-    if ((opc & 0xF) == 1 && slot_type(t) == type_int) slot_set_float(t, float(slot_int(t)));
+    if ((OPC() & 0xF) == 0 && slot_type(t) == type_float) slot_set_int(t, float_to_int(slot_float(t)));
+    if ((OPC() & 0xF) == 1 && slot_type(t) == type_int) slot_set_float(t, float(slot_int(t)));
     FAST_VAR(top - 1)
     if (v && (slot_type(t) | slot_type(*v)) <= type_float) {
         // Field by field: the top was written a moment ago, and copying it as a whole would wait for
@@ -1368,7 +1368,7 @@ VM_CASE(setf_pop): {
         slot_set_type(*v, slot_type(t));
         slot_set_scope(*v, scope);
         slot_set_bits(*v, slot_bits(t));
-        if (opc >= uint16_t(op::set_pop)) {
+        if (OPC() >= uint16_t(op::set_pop)) {
             --top;
         } else {
             slot_set_name_hash(t, hash);
@@ -1377,7 +1377,7 @@ VM_CASE(setf_pop): {
         VM_NEXT;
     }
     SAVE();
-    if (!store_var(op(opc), flags, HASH(), hint_at)) goto fault_saved;
+    if (!store_var(op(OPC()), flags, HASH(), hint_at)) goto fault_saved;
     goto resume;
 }
 VM_CASE(mulset):
@@ -1665,7 +1665,7 @@ VM_CASE(casege): {
     value_slot zero{};
     int c = compare_values(top[-1], sv ? *sv : zero);
     bool stay;
-    switch (op(opc)) {
+    switch (op(OPC())) {
     case op::case_: stay = c == 0; break;
     case op::casegt: stay = c == 1; break;
     case op::caselt: stay = c == -1; break;
@@ -1714,7 +1714,7 @@ VM_CASE(call_pop): {
         const uint32_t sp = uint32_t(top - th->stack.slots);
         fr->ip = range->start + uint32_t(p - code);
         fr->sp = sp - uint32_t(argc) - 1;
-        fr->discard_result = opc == uint16_t(op::call_pop);
+        fr->discard_result = OPC() == uint16_t(op::call_pop);
         call_frame_start(fr[1], target, sp, fr->line);
         ++th->depth;
         floor = lfloor = th->stack.slots + fr->sp;
@@ -1753,7 +1753,7 @@ VM_CASE(call_pop): {
         VM_NEXT;
     }
     SAVE();
-    if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
+    if (!call_function(hash, cache_at, argc, op(OPC()) == op::call_pop, range)) goto fault_saved;
     // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
     if (stop_code == stop_run && os_exit_requested()) set_stop_code(stop_yield);
     // A call into the same code goes on at once with the new frame.
@@ -1823,7 +1823,7 @@ VM_CASE(builtin_pop): {
     if (argc < 0) goto fault;
     NEED(uint32_t(argc));
     SAVE();
-    builtin_invoke(id, argc, op(opc) == op::builtin_pop);
+    builtin_invoke(id, argc, op(OPC()) == op::builtin_pop);
     goto resume;
 }
 
@@ -1854,8 +1854,8 @@ VM_CASE(oncancel): {
     REL_TARGET(target);
     p += 4;
     uint32_t address = range->start + uint32_t(target - code);
-    uint32_t& slot = op(opc) == op::ondecide ? fr->on_decide : op(opc) == op::onskip ? fr->on_skip : fr->on_cancel;
-    uint32_t& stamp = op(opc) == op::ondecide ? th->stamp_decide : op(opc) == op::onskip ? th->stamp_skip : th->stamp_cancel;
+    uint32_t& slot = op(OPC()) == op::ondecide ? fr->on_decide : op(OPC()) == op::onskip ? fr->on_skip : fr->on_cancel;
+    uint32_t& stamp = op(OPC()) == op::ondecide ? th->stamp_decide : op(OPC()) == op::onskip ? th->stamp_skip : th->stamp_cancel;
     slot = address;
     if (stamp) {
         p = target;
@@ -1924,7 +1924,7 @@ VM_CASE(escape): {
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     p += 2 + n;
-    auto hook = op(opc) == op::text ? text_hooks.add_text : text_hooks.control_escape;
+    auto hook = op(OPC()) == op::text ? text_hooks.add_text : text_hooks.control_escape;
     SAVE();
     hook(bytes, uint16_t(n));
     goto resume;
@@ -2046,12 +2046,12 @@ VM_CASE(fz_imm_call_sub): FUSED_IMM_CALL(arith::sub)
 vm_fused_check:
     // A fused code met off the decoded path: run as one where installing wrote it, else no opcode.
     if (!(fused_map[at - code] & fused_map_site)) goto vm_unknown;
-    goto* dispatch[slot_of_code[opc]];
+    goto* dispatch[slot_of_code[OPC()]];
 
 vm_unknown:
     if (end - at < 2) goto fault;
     SAVE();
-    report_error("コード[%04X]は定義されていません", unsigned(opc));
+    report_error("コード[%04X]は定義されていません", unsigned(OPC()));
     goto resume;
 
 resume:
@@ -2067,6 +2067,7 @@ fault_saved:
 #undef VM_CASE
 #undef VM_BUDGET
 #undef VM_NEXT
+#undef OPC
 #undef SAVE
 #undef NEED
 #undef OPERANDS

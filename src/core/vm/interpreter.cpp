@@ -958,13 +958,19 @@ void interpret() {
 // The opcode word of the current instruction, read again where a case needs it rather than kept in a
 // register through every case.
 #define OPC() uint16_t(load_u16le(at))
-#define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
+// The loop's own calls and returns move fr alone; the thread's depth, current_frame and the value
+// stack's binding to the frame's sp follow it here, before anything that reads them runs.
+#define SYNC_FRAME() \
+    (th->depth = int32_t(fr - th->frames), current_frame = fr, vm_current_stack.sp = &fr->sp)
+#define SAVE() \
+    (SYNC_FRAME(), fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
     if (top - floor < std::ptrdiff_t(n)) goto fault
 #define OPERANDS(n) \
     if (end - p < std::ptrdiff_t(n)) goto fault
 #define GROWN() \
     if (top >= limit) { \
+        SYNC_FRAME(); \
         fr->sp = uint32_t(top - th->stack.slots); \
         vm_stack_grow(); \
         top = th->stack.slots + fr->sp; \
@@ -1704,7 +1710,7 @@ VM_CASE(call_pop): {
     // stack that need not grow for the argument count, and no exit request waiting.
     uint32_t target = load_u32le(cache_at);
     if (argc >= 0 && top - floor >= argc && target - range->start < range->size && !range->retired &&
-        th->depth + 1 < max_call_frames && top + 1 < limit && !os_exit_requested()) {
+        fr + 1 < th->frames + max_call_frames && top + 1 < limit && !os_exit_requested()) {
         slot_set_type(*top, type_int);
         slot_set_scope(*top, scope_local);
         slot_set_bits(*top, uint32_t(argc));
@@ -1716,10 +1722,8 @@ VM_CASE(call_pop): {
         fr->sp = sp - uint32_t(argc) - 1;
         fr->discard_result = OPC() == uint16_t(op::call_pop);
         call_frame_start(fr[1], target, sp, fr->line);
-        ++th->depth;
         floor = lfloor = th->stack.slots + fr->sp;
-        fr = current_frame = fr + 1;
-        vm_current_stack.sp = &fr->sp;
+        ++fr;
         p = code + (target - range->start);
         locals = top;
         // A function that opens with its argument check: done here when the arguments pass it (the
@@ -1772,7 +1776,7 @@ VM_CASE(call_pop): {
 VM_CASE(ret):
     // A plain return to a caller in the same code, at once: the callee's entries above the caller's
     // stack top are released, but its top entry, the result, which moves down unless discarded.
-    if (fr->return_hook == 0 && th->depth > 0) {
+    if (fr->return_hook == 0 && fr > th->frames) {
         call_frame* caller = fr - 1;
         value_slot* low = th->stack.slots + caller->sp;
         if (top < low) top = low;
@@ -1791,16 +1795,14 @@ VM_CASE(ret):
             ++low;
         }
         caller->sp = uint32_t(low - th->stack.slots);
-        --th->depth;
-        fr = current_frame = caller;
-        vm_current_stack.sp = &caller->sp;
+        fr = caller;
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
             // A caller that native code left inside an operand goes on with the checked table.
             p = code + (caller->ip - range->start);
             if (!(fused_map[p - code] & fused_map_start)) table = dispatch_checked;
             top = low;
             // frame_floor and local_floor, from the frame below the caller at hand.
-            if (th->depth > 0) {
+            if (caller > th->frames) {
                 floor = lfloor = th->stack.slots + caller[-1].sp;
             } else {
                 floor = th->stack.slots + 1;
@@ -1809,6 +1811,7 @@ VM_CASE(ret):
             locals = th->stack.slots + caller->base;
             VM_NEXT;
         }
+        SYNC_FRAME();
         goto reload;
     }
     SAVE();
@@ -2061,6 +2064,7 @@ resume:
 fault:
     fr->sp = uint32_t(top - th->stack.slots);
 fault_saved:
+    SYNC_FRAME();
     fr->ip = range->start + uint32_t(at - code);
     code_fault(fr->ip);
 
@@ -2069,6 +2073,7 @@ fault_saved:
 #undef VM_NEXT
 #undef OPC
 #undef SAVE
+#undef SYNC_FRAME
 #undef NEED
 #undef OPERANDS
 #undef GROWN

@@ -101,7 +101,7 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
         if (int i = index_in(fused_compares, c->code);
             i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf)) && lands_inside(code, size, *d)) {
             *covered = 4;
-            return uint16_t(fused_cmp_jump + i);
+            return uint16_t((is(*d, op::jt) ? fused_cmp_jt : fused_cmp_jump) + i);
         }
         if ((is(*c, op::add) || is(*c, op::sub)) && d && int_local(code, *d, op::set_pop)) {
             *covered = 4;
@@ -156,6 +156,7 @@ uint16_t fused_head_opcode(uint16_t code) {
     if (code >= fused_push_op && code < fused_push_op + std::size(fused_arith)) return uint16_t(op::push);
     if (code == fused_jump) return uint16_t(op::jmp);
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
+                 (code >= fused_cmp_jt && code < fused_cmp_jt + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
                  (code >= fused_load_imm && code < fused_load_imm + std::size(fused_arith)) ||
                  code == fused_local_step || code == fused_local_step + 1 || code == fused_imm_call ||

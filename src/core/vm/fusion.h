@@ -32,7 +32,8 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
                                      op::and_, op::or_, op::xor_, op::shl, op::shr};
 
 // The fused codes (none of them an opcode; code 0xFFFF, the fetch past the end, stays none):
-//   cmp_jump + k     load int local; push n; fused_compares[k]; jt or jf
+//   cmp_jump + k     load int local; push n; fused_compares[k]; jf
+//   cmp_jt + k       load int local; push n; fused_compares[k]; jt
 //   local_imm + k    load int local; push n; fused_arith[k]
 //   op_set + k       fused_arith[k]; set_pop int local
 //   local_step + k   load int local; push n; add (k 0) or sub (k 1); set_pop int local
@@ -45,6 +46,7 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   imm_call + k     load int local; push n; add (k 0) or sub (k 1); call or call_pop
 //   op_ret + k       fused_arith[k]; ret
 constexpr uint16_t fused_cmp_jump = 0xFE00;
+constexpr uint16_t fused_cmp_jt = 0xFE08;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
 constexpr uint16_t fused_local_step = 0xFE30;

@@ -849,6 +849,8 @@ constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
 #define VM_FUSED(X) \
     X(fz_cmp_lt, fused_cmp_jump + 0) X(fz_cmp_le, fused_cmp_jump + 1) X(fz_cmp_gt, fused_cmp_jump + 2) \
     X(fz_cmp_ge, fused_cmp_jump + 3) X(fz_cmp_eq, fused_cmp_jump + 4) X(fz_cmp_ne, fused_cmp_jump + 5) \
+    X(fz_cmpt_lt, fused_cmp_jt + 0) X(fz_cmpt_le, fused_cmp_jt + 1) X(fz_cmpt_gt, fused_cmp_jt + 2) \
+    X(fz_cmpt_ge, fused_cmp_jt + 3) X(fz_cmpt_eq, fused_cmp_jt + 4) X(fz_cmpt_ne, fused_cmp_jt + 5) \
     X(fz_imm_add, fused_local_imm + 0) X(fz_imm_sub, fused_local_imm + 1) X(fz_imm_mul, fused_local_imm + 2) \
     X(fz_imm_div, fused_local_imm + 3) X(fz_imm_mod, fused_local_imm + 4) X(fz_imm_and, fused_local_imm + 5) \
     X(fz_imm_or, fused_local_imm + 6) X(fz_imm_xor, fused_local_imm + 7) X(fz_imm_shl, fused_local_imm + 8) \
@@ -981,11 +983,16 @@ void interpret() {
     }
 #define PUSH_BITS(type, bits) \
     do { \
+        PUSH_ROOM(type, bits); \
+        GROWN() \
+    } while (0)
+// The same where the case has made sure of the room: the stack need not grow.
+#define PUSH_ROOM(type, bits) \
+    do { \
         slot_set_type(*top, type); \
         slot_set_scope(*top, scope_local); \
         slot_set_bits(*top, bits); \
         ++top; \
-        GROWN() \
     } while (0)
 // A rel operand at p: the target, counted from the end of the field, checked against the code.
 #define REL_TARGET(target) \
@@ -1125,17 +1132,16 @@ void interpret() {
     slot_set_type(*w, type_int); \
     slot_set_scope(*w, scope_local); \
     slot_set_bits(*w, bits)
-// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18), whose jump
-// installing found to land inside the code.
-#define FUSED_CMP_JUMP(expr) \
+// load int local; push n; compare; jt (when true) or jf (24 bytes; the jump's opcode word at +18),
+// whose jump installing found to land inside the code.
+#define FUSED_CMP_JUMP(expr, when) \
     { \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
         FUSED_STEPS(4, vm_load); \
         int32_t a = slot_int(*v), b = int32_t(load_u32le(at + 12)); \
-        bool when = load_u16le(at + 18) == uint16_t(op::jt); \
         p = const_cast<uint8_t*>(at) + 24; \
-        if ((expr) == when) { \
+        if (bool(expr) == (when)) { \
             at += 18; \
             JUMP_TO(code + target_offset); \
         } \
@@ -1147,7 +1153,7 @@ void interpret() {
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(3, vm_load); \
         p += 16; \
-        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         VM_NEXT; \
     }
 // operator; set_pop int local (12 bytes): both operands ints.
@@ -1191,8 +1197,8 @@ void interpret() {
         if (u < lfloor || u >= top || slot_type(*u) != type_int || top + 3 >= limit) goto vm_load; \
         FUSED_STEPS(4, vm_load); \
         p += 26; \
-        PUSH_BITS(type_int, slot_bits(*v)); \
-        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*u), int32_t(load_u32le(at + 22))))); \
+        PUSH_ROOM(type_int, slot_bits(*v)); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*u), int32_t(load_u32le(at + 22))))); \
         VM_NEXT; \
     }
 // load int local; push n; add or sub; call or call_pop (30 bytes): the argument pushed, then the
@@ -1201,7 +1207,7 @@ void interpret() {
     { \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(4, vm_load); \
-        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         at += 18; \
         p = const_cast<uint8_t*>(at) + 2; \
         goto vm_call; \
@@ -1937,12 +1943,18 @@ VM_CASE(msg):
     if (text_hooks.message_step(2) && stop_code == stop_run) set_stop_code(stop_yield);
     goto resume;
 
-VM_CASE(fz_cmp_lt): FUSED_CMP_JUMP(a < b)
-VM_CASE(fz_cmp_le): FUSED_CMP_JUMP(a <= b)
-VM_CASE(fz_cmp_gt): FUSED_CMP_JUMP(a > b)
-VM_CASE(fz_cmp_ge): FUSED_CMP_JUMP(a >= b)
-VM_CASE(fz_cmp_eq): FUSED_CMP_JUMP(a == b)
-VM_CASE(fz_cmp_ne): FUSED_CMP_JUMP(a != b)
+VM_CASE(fz_cmp_lt): FUSED_CMP_JUMP(a < b, false)
+VM_CASE(fz_cmp_le): FUSED_CMP_JUMP(a <= b, false)
+VM_CASE(fz_cmp_gt): FUSED_CMP_JUMP(a > b, false)
+VM_CASE(fz_cmp_ge): FUSED_CMP_JUMP(a >= b, false)
+VM_CASE(fz_cmp_eq): FUSED_CMP_JUMP(a == b, false)
+VM_CASE(fz_cmp_ne): FUSED_CMP_JUMP(a != b, false)
+VM_CASE(fz_cmpt_lt): FUSED_CMP_JUMP(a < b, true)
+VM_CASE(fz_cmpt_le): FUSED_CMP_JUMP(a <= b, true)
+VM_CASE(fz_cmpt_gt): FUSED_CMP_JUMP(a > b, true)
+VM_CASE(fz_cmpt_ge): FUSED_CMP_JUMP(a >= b, true)
+VM_CASE(fz_cmpt_eq): FUSED_CMP_JUMP(a == b, true)
+VM_CASE(fz_cmpt_ne): FUSED_CMP_JUMP(a != b, true)
 VM_CASE(fz_imm_add): FUSED_LOCAL_IMM(arith::add)
 VM_CASE(fz_imm_sub): FUSED_LOCAL_IMM(arith::sub)
 VM_CASE(fz_imm_mul): FUSED_LOCAL_IMM(arith::mul)
@@ -1995,7 +2007,7 @@ VM_CASE(fz_load_ret): {
     // load int local; ret: the load at once, then the return's own case.
     FUSED_INT_LOCAL(v, vm_load);
     FUSED_STEPS(2, vm_load);
-    PUSH_BITS(type_int, slot_bits(*v));
+    PUSH_ROOM(type_int, slot_bits(*v));
     p += 10;
     at += 10;
     goto vm_ret;
@@ -2078,6 +2090,7 @@ fault_saved:
 #undef OPERANDS
 #undef GROWN
 #undef PUSH_BITS
+#undef PUSH_ROOM
 #undef REL_TARGET
 #undef JUMP_TO
 #undef VAR_OPERAND

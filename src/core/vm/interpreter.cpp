@@ -1202,7 +1202,7 @@ void interpret() {
         VM_NEXT; \
     }
 // load int local; push n; add or sub; call or call_pop (30 bytes): the argument pushed, then the
-// call's own case with the call as the current instruction.
+// call's own case with the call as the current instruction, past its operand check.
 #define FUSED_IMM_CALL(kind) \
     { \
         FUSED_INT_LOCAL(v, vm_load); \
@@ -1210,7 +1210,7 @@ void interpret() {
         PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         at += 18; \
         p = const_cast<uint8_t*>(at) + 2; \
-        goto vm_call; \
+        goto call_operands_fit; \
     }
 // operator; ret (4 bytes): the operator on two numbers as its fast path takes them, then the
 // return's own case.
@@ -1706,8 +1706,10 @@ VM_CASE(table): {
 }
 
 VM_CASE(call):
-VM_CASE(call_pop): {
+VM_CASE(call_pop):
     OPERANDS(10);
+    // A fused argument goes on here: installing found the call's operands inside the code.
+call_operands_fit: {
     uint32_t hash = load_u32le(p);
     uint8_t* cache_at = p + 4;
     int32_t argc = int16_t(load_u16le(p + 8));

@@ -845,33 +845,23 @@ static_assert(handled_opcodes_match_table(), "the run loop needs one case per op
 // The label table's entry for a code that is no opcode: the one after the opcodes'.
 constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
 
+// The fused codes of a family, one per operator of fused_compares or fused_arith in its order, from
+// the family's first code.
+#define VM_COMPARE_FAMILY(X, family, first) \
+    X(family##_lt, first + 0) X(family##_le, first + 1) X(family##_gt, first + 2) X(family##_ge, first + 3) \
+    X(family##_eq, first + 4) X(family##_ne, first + 5)
+#define VM_ARITH_FAMILY(X, family, first) \
+    X(family##_add, first + 0) X(family##_sub, first + 1) X(family##_mul, first + 2) X(family##_div, first + 3) \
+    X(family##_mod, first + 4) X(family##_and, first + 5) X(family##_or, first + 6) X(family##_xor, first + 7) \
+    X(family##_shl, first + 8) X(family##_shr, first + 9)
 // The fused codes (fusion.h) with their cases, which follow the unknown case in the label table.
 #define VM_FUSED(X) \
-    X(fz_cmp_lt, fused_cmp_jump + 0) X(fz_cmp_le, fused_cmp_jump + 1) X(fz_cmp_gt, fused_cmp_jump + 2) \
-    X(fz_cmp_ge, fused_cmp_jump + 3) X(fz_cmp_eq, fused_cmp_jump + 4) X(fz_cmp_ne, fused_cmp_jump + 5) \
-    X(fz_cmpt_lt, fused_cmp_jt + 0) X(fz_cmpt_le, fused_cmp_jt + 1) X(fz_cmpt_gt, fused_cmp_jt + 2) \
-    X(fz_cmpt_ge, fused_cmp_jt + 3) X(fz_cmpt_eq, fused_cmp_jt + 4) X(fz_cmpt_ne, fused_cmp_jt + 5) \
-    X(fz_imm_add, fused_local_imm + 0) X(fz_imm_sub, fused_local_imm + 1) X(fz_imm_mul, fused_local_imm + 2) \
-    X(fz_imm_div, fused_local_imm + 3) X(fz_imm_mod, fused_local_imm + 4) X(fz_imm_and, fused_local_imm + 5) \
-    X(fz_imm_or, fused_local_imm + 6) X(fz_imm_xor, fused_local_imm + 7) X(fz_imm_shl, fused_local_imm + 8) \
-    X(fz_imm_shr, fused_local_imm + 9) X(fz_set_add, fused_op_set + 0) X(fz_set_sub, fused_op_set + 1) \
-    X(fz_set_mul, fused_op_set + 2) X(fz_set_div, fused_op_set + 3) X(fz_set_mod, fused_op_set + 4) \
-    X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
-    X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
-    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
-    X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
-    X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
-    X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
-    X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
-    X(fz_push_shr, fused_push_op + 9) \
-    X(fz_load_add, fused_load_imm + 0) X(fz_load_sub, fused_load_imm + 1) X(fz_load_mul, fused_load_imm + 2) \
-    X(fz_load_div, fused_load_imm + 3) X(fz_load_mod, fused_load_imm + 4) X(fz_load_and, fused_load_imm + 5) \
-    X(fz_load_or, fused_load_imm + 6) X(fz_load_xor, fused_load_imm + 7) X(fz_load_shl, fused_load_imm + 8) \
-    X(fz_load_shr, fused_load_imm + 9) X(fz_imm_call_add, fused_imm_call + 0) X(fz_imm_call_sub, fused_imm_call + 1) \
-    X(fz_ret_add, fused_op_ret + 0) X(fz_ret_sub, fused_op_ret + 1) X(fz_ret_mul, fused_op_ret + 2) \
-    X(fz_ret_div, fused_op_ret + 3) X(fz_ret_mod, fused_op_ret + 4) X(fz_ret_and, fused_op_ret + 5) \
-    X(fz_ret_or, fused_op_ret + 6) X(fz_ret_xor, fused_op_ret + 7) X(fz_ret_shl, fused_op_ret + 8) \
-    X(fz_ret_shr, fused_op_ret + 9)
+    VM_COMPARE_FAMILY(X, fz_cmp, fused_cmp_jump) VM_COMPARE_FAMILY(X, fz_cmpt, fused_cmp_jt) \
+    VM_ARITH_FAMILY(X, fz_imm, fused_local_imm) VM_ARITH_FAMILY(X, fz_set, fused_op_set) \
+    X(fz_step_add, fused_local_step + 0) X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) \
+    X(fz_load_ret, fused_load_ret) X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
+    VM_ARITH_FAMILY(X, fz_push, fused_push_op) VM_ARITH_FAMILY(X, fz_load, fused_load_imm) \
+    X(fz_imm_call_add, fused_imm_call + 0) X(fz_imm_call_sub, fused_imm_call + 1) VM_ARITH_FAMILY(X, fz_ret, fused_op_ret)
 
 constexpr uint16_t fused_codes[] = {
 #define VM_AS_FUSED_CODE(name, code) uint16_t(code),
@@ -1945,38 +1935,26 @@ VM_CASE(msg):
     if (text_hooks.message_step(2) && stop_code == stop_run) set_stop_code(stop_yield);
     goto resume;
 
-VM_CASE(fz_cmp_lt): FUSED_CMP_JUMP(a < b, false)
-VM_CASE(fz_cmp_le): FUSED_CMP_JUMP(a <= b, false)
-VM_CASE(fz_cmp_gt): FUSED_CMP_JUMP(a > b, false)
-VM_CASE(fz_cmp_ge): FUSED_CMP_JUMP(a >= b, false)
-VM_CASE(fz_cmp_eq): FUSED_CMP_JUMP(a == b, false)
-VM_CASE(fz_cmp_ne): FUSED_CMP_JUMP(a != b, false)
-VM_CASE(fz_cmpt_lt): FUSED_CMP_JUMP(a < b, true)
-VM_CASE(fz_cmpt_le): FUSED_CMP_JUMP(a <= b, true)
-VM_CASE(fz_cmpt_gt): FUSED_CMP_JUMP(a > b, true)
-VM_CASE(fz_cmpt_ge): FUSED_CMP_JUMP(a >= b, true)
-VM_CASE(fz_cmpt_eq): FUSED_CMP_JUMP(a == b, true)
-VM_CASE(fz_cmpt_ne): FUSED_CMP_JUMP(a != b, true)
-VM_CASE(fz_imm_add): FUSED_LOCAL_IMM(arith::add)
-VM_CASE(fz_imm_sub): FUSED_LOCAL_IMM(arith::sub)
-VM_CASE(fz_imm_mul): FUSED_LOCAL_IMM(arith::mul)
-VM_CASE(fz_imm_div): FUSED_LOCAL_IMM(arith::div)
-VM_CASE(fz_imm_mod): FUSED_LOCAL_IMM(arith::mod)
-VM_CASE(fz_imm_and): FUSED_LOCAL_IMM(arith::band)
-VM_CASE(fz_imm_or): FUSED_LOCAL_IMM(arith::bor)
-VM_CASE(fz_imm_xor): FUSED_LOCAL_IMM(arith::bxor)
-VM_CASE(fz_imm_shl): FUSED_LOCAL_IMM(arith::shl)
-VM_CASE(fz_imm_shr): FUSED_LOCAL_IMM(arith::shr)
-VM_CASE(fz_set_add): FUSED_OP_SET(arith::add, vm_add)
-VM_CASE(fz_set_sub): FUSED_OP_SET(arith::sub, vm_sub)
-VM_CASE(fz_set_mul): FUSED_OP_SET(arith::mul, vm_mul)
-VM_CASE(fz_set_div): FUSED_OP_SET(arith::div, vm_div)
-VM_CASE(fz_set_mod): FUSED_OP_SET(arith::mod, vm_mod)
-VM_CASE(fz_set_and): FUSED_OP_SET(arith::band, vm_and_)
-VM_CASE(fz_set_or): FUSED_OP_SET(arith::bor, vm_or_)
-VM_CASE(fz_set_xor): FUSED_OP_SET(arith::bxor, vm_xor_)
-VM_CASE(fz_set_shl): FUSED_OP_SET(arith::shl, vm_shl)
-VM_CASE(fz_set_shr): FUSED_OP_SET(arith::shr, vm_shr)
+// The compare and jump cases, one per operator of fused_compares (name, comparison), for jf and jt.
+#define VM_FUSED_COMPARES(X) X(lt, a < b) X(le, a <= b) X(gt, a > b) X(ge, a >= b) X(eq, a == b) X(ne, a != b)
+#define VM_CMP_JF_CASE(name, expr) VM_CASE(fz_cmp_##name): FUSED_CMP_JUMP(expr, false)
+#define VM_CMP_JT_CASE(name, expr) VM_CASE(fz_cmpt_##name): FUSED_CMP_JUMP(expr, true)
+VM_FUSED_COMPARES(VM_CMP_JF_CASE)
+VM_FUSED_COMPARES(VM_CMP_JT_CASE)
+#undef VM_CMP_JT_CASE
+#undef VM_CMP_JF_CASE
+#undef VM_FUSED_COMPARES
+// The cases of the families of fused_arith: the name in the case's label, the arith kind, the
+// operator's own case.
+#define VM_FUSED_ARITH(X) \
+    X(add, add, add) X(sub, sub, sub) X(mul, mul, mul) X(div, div, div) X(mod, mod, mod) X(and, band, and_) \
+    X(or, bor, or_) X(xor, bxor, xor_) X(shl, shl, shl) X(shr, shr, shr)
+#define VM_LOCAL_IMM_CASE(name, kind, head) VM_CASE(fz_imm_##name): FUSED_LOCAL_IMM(arith::kind)
+#define VM_OP_SET_CASE(name, kind, head) VM_CASE(fz_set_##name): FUSED_OP_SET(arith::kind, vm_##head)
+VM_FUSED_ARITH(VM_LOCAL_IMM_CASE)
+VM_FUSED_ARITH(VM_OP_SET_CASE)
+#undef VM_OP_SET_CASE
+#undef VM_LOCAL_IMM_CASE
 VM_CASE(fz_step_add): FUSED_LOCAL_STEP(arith::add)
 VM_CASE(fz_step_sub): FUSED_LOCAL_STEP(arith::sub)
 VM_CASE(fz_concat_store): {
@@ -2042,11 +2020,6 @@ VM_CASE(fz_jump):
     // jmp (6 bytes) whose target installing found inside the code.
     JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
     VM_NEXT;
-// The cases of push_op, load_imm and op_ret, one per operator of fused_arith: the name in the case's
-// label, the arith kind, the operator's own case.
-#define VM_FUSED_ARITH(X) \
-    X(add, add, add) X(sub, sub, sub) X(mul, mul, mul) X(div, div, div) X(mod, mod, mod) X(and, band, and_) \
-    X(or, bor, or_) X(xor, bxor, xor_) X(shl, shl, shl) X(shr, shr, shr)
 #define VM_PUSH_OP_CASE(name, kind, head) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
 #define VM_LOAD_IMM_CASE(name, kind, head) VM_CASE(fz_load_##name): FUSED_LOAD_IMM(arith::kind)
 #define VM_OP_RET_CASE(name, kind, head) VM_CASE(fz_ret_##name): FUSED_OP_RET(arith::kind, vm_##head)

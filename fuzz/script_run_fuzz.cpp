@@ -387,6 +387,9 @@ std::vector<std::string> run_script(const bvo_assembly& a, bool fused) {
     fresh_folder();
     random_seed(1);
     skip_state_clear_all();
+    // Handles are handed out again in the order they were freed, and reports may show one: both runs
+    // start from the same empty object table. (Nothing is alive here: the last run checked.)
+    value_objects_clear();
     vm_code_fusion = fused;
     headless_reset();
     vfs_set_base_folder(work_folder);

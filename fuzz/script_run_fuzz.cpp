@@ -190,7 +190,7 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
     static constexpr const char* operators[] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor", "shl", "shr"};
     auto local = [&] { return std::to_string(int(in.byte() % 12) - 4); };
     auto number = [&] { return std::to_string(int32_t(int8_t(in.byte()))); };
-    switch (in.byte() % 9) {
+    switch (in.byte() % 12) {
     case 0:
         return {"load int local " + local(), "push " + number(), compares[in.byte() % 6],
                 std::string(in.byte() & 1 ? "jt " : "jf ") + target(in, limit)};
@@ -206,6 +206,14 @@ std::vector<std::string> fusable_sequence(input& in, uint32_t limit) {
         return {load, in.byte() & 1 ? "set_pop int local " + local() : "set_pop " + var_operand(in, false)};
     }
     case 7: return {"jmp " + target(in, limit)};
+    case 8: return {"load int local " + local(), "load int local " + local(), "push " + number(), operators[in.byte() % 10]};
+    case 9: {
+        const uint8_t f = in.byte();
+        return {"load int local " + local(), "push " + number(), f & 1 ? "sub" : "add",
+                std::string(f & 2 ? "call_pop" : "call") + " $f" + std::to_string(f / 4 % function_count) + "@FZ " +
+                    std::to_string(in.byte() % 4)};
+    }
+    case 10: return {operators[in.byte() % 10], "ret"};
     default: return {"load int local " + local(), "ret"};
     }
 }
@@ -379,6 +387,9 @@ std::vector<std::string> run_script(const bvo_assembly& a, bool fused) {
     fresh_folder();
     random_seed(1);
     skip_state_clear_all();
+    // Handles are handed out again in the order they were freed, and reports may show one: both runs
+    // start from the same empty object table. (Nothing is alive here: the last run checked.)
+    value_objects_clear();
     vm_code_fusion = fused;
     headless_reset();
     vfs_set_base_folder(work_folder);

@@ -87,11 +87,21 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
     auto at = [&](std::size_t d) -> const instruction* { return k + d < list.size() ? &list[k + d] : nullptr; };
     const instruction* a = at(0);
     const instruction *b = at(1), *c = at(2), *d = at(3);
+    if (int_local(code, *a, op::load) && b && int_local(code, *b, op::load) && c && is(*c, op::push) && d) {
+        if (int i = index_in(fused_arith, d->code); i >= 0) {
+            *covered = 4;
+            return uint16_t(fused_load_imm + i);
+        }
+    }
     if (int_local(code, *a, op::load) && b && is(*b, op::push) && c) {
+        if ((is(*c, op::add) || is(*c, op::sub)) && d && (is(*d, op::call) || is(*d, op::call_pop))) {
+            *covered = 4;
+            return uint16_t(fused_imm_call + (is(*c, op::sub) ? 1 : 0));
+        }
         if (int i = index_in(fused_compares, c->code);
             i >= 0 && d && (is(*d, op::jt) || is(*d, op::jf)) && lands_inside(code, size, *d)) {
             *covered = 4;
-            return uint16_t(fused_cmp_jump + i);
+            return uint16_t((is(*d, op::jt) ? fused_cmp_jt : fused_cmp_jump) + i);
         }
         if ((is(*c, op::add) || is(*c, op::sub)) && d && int_local(code, *d, op::set_pop)) {
             *covered = 4;
@@ -121,6 +131,10 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
         *covered = 2;
         return uint16_t(fused_op_set + i);
     }
+    if (int i = index_in(fused_arith, a->code); i >= 0 && b && is(*b, op::ret)) {
+        *covered = 2;
+        return uint16_t(fused_op_ret + i);
+    }
     if (int i = b ? index_in(fused_arith, b->code) : -1; is(*a, op::push) && i >= 0) {
         *covered = 2;
         return uint16_t(fused_push_op + i);
@@ -137,12 +151,17 @@ uint16_t match(const uint8_t* code, uint32_t size, const std::vector<instruction
 uint16_t fused_head_opcode(uint16_t code) {
     if (code >= fused_op_set && code < fused_op_set + std::size(fused_arith))
         return uint16_t(fused_arith[code - fused_op_set]);
+    if (code >= fused_op_ret && code < fused_op_ret + std::size(fused_arith))
+        return uint16_t(fused_arith[code - fused_op_ret]);
     if (code >= fused_push_op && code < fused_push_op + std::size(fused_arith)) return uint16_t(op::push);
     if (code == fused_jump) return uint16_t(op::jmp);
     bool fused = (code >= fused_cmp_jump && code < fused_cmp_jump + std::size(fused_compares)) ||
+                 (code >= fused_cmp_jt && code < fused_cmp_jt + std::size(fused_compares)) ||
                  (code >= fused_local_imm && code < fused_local_imm + std::size(fused_arith)) ||
-                 code == fused_local_step || code == fused_local_step + 1 || code == fused_concat_store ||
-                 code == fused_load_ret || code == fused_local_set;
+                 (code >= fused_load_imm && code < fused_load_imm + std::size(fused_arith)) ||
+                 code == fused_local_step || code == fused_local_step + 1 || code == fused_imm_call ||
+                 code == fused_imm_call + 1 || code == fused_concat_store || code == fused_load_ret ||
+                 code == fused_local_set;
     return fused ? uint16_t(op::load) : code;
 }
 
@@ -153,6 +172,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
     std::optional<std::vector<instruction>> list = decode(range, entries);
     if (!list) return;
     uint8_t* code = range.bytes.data();
+    for (const instruction& i : *list) range.fused_map[i.offset] = fused_map_start;
     for (std::size_t k = 0; k < list->size(); ++k) {
         std::size_t covered = 1;
         uint16_t fused = match(code, range.size, *list, k, &covered);
@@ -160,7 +180,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         code[(*list)[k].offset] = uint8_t(fused);
         code[(*list)[k].offset + 1] = uint8_t(fused >> 8);
         range.fused.push_back((*list)[k].offset);
-        range.fused_map[(*list)[k].offset] = fused_map_site;
+        range.fused_map[(*list)[k].offset] |= fused_map_site;
         // The rest of a fused sequence may begin another when jumped to, but runs as it stands.
         k += covered - 1;
     }
@@ -171,7 +191,7 @@ void code_fuse(code_range& range, std::span<const uint32_t> entries) {
         const uint32_t n = load_u16le(code + e + 2);
         const uint8_t* types = code + e + 4;
         if (std::all_of(types, types + n, [](uint8_t t) { return t <= type_string_array; }))
-            range.fused_map[e] = fused_map_checked_entry;
+            range.fused_map[e] |= fused_map_checked_entry;
     }
 }
 

@@ -32,7 +32,8 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
                                      op::and_, op::or_, op::xor_, op::shl, op::shr};
 
 // The fused codes (none of them an opcode; code 0xFFFF, the fetch past the end, stays none):
-//   cmp_jump + k     load int local; push n; fused_compares[k]; jt or jf
+//   cmp_jump + k     load int local; push n; fused_compares[k]; jf
+//   cmp_jt + k       load int local; push n; fused_compares[k]; jt
 //   local_imm + k    load int local; push n; fused_arith[k]
 //   op_set + k       fused_arith[k]; set_pop int local
 //   local_step + k   load int local; push n; add (k 0) or sub (k 1); set_pop int local
@@ -41,7 +42,11 @@ inline constexpr op fused_arith[] = {op::add, op::sub, op::mul, op::div,  op::mo
 //   push_op + k      push n; fused_arith[k]
 //   local_set        load int local; set_pop int variable (a local, system or save one)
 //   jump             jmp, alone, whose target lies inside the code
+//   load_imm + k     load int local; load int local; push n; fused_arith[k]
+//   imm_call + k     load int local; push n; add (k 0) or sub (k 1); call or call_pop
+//   op_ret + k       fused_arith[k]; ret
 constexpr uint16_t fused_cmp_jump = 0xFE00;
+constexpr uint16_t fused_cmp_jt = 0xFE08;
 constexpr uint16_t fused_local_imm = 0xFE10;
 constexpr uint16_t fused_op_set = 0xFE20;
 constexpr uint16_t fused_local_step = 0xFE30;
@@ -50,16 +55,22 @@ constexpr uint16_t fused_load_ret = 0xFE39;
 constexpr uint16_t fused_push_op = 0xFE40;
 constexpr uint16_t fused_local_set = 0xFE3A;
 constexpr uint16_t fused_jump = 0xFE3B;
+constexpr uint16_t fused_imm_call = 0xFE3C;
+constexpr uint16_t fused_load_imm = 0xFE50;
+constexpr uint16_t fused_op_ret = 0xFE60;
 
 // The flag words the fused sequences take: a plain int or string local.
 constexpr uint16_t fused_int_local = var_flags(0, 0, scope_local, type_int, 0);
 constexpr uint16_t fused_string_local = var_flags(0, 0, scope_local, type_string, 0);
 
-// What code_range::fused_map holds for a code byte: a fused code written there, or a function entry
-// whose argument check installing found well formed (its type bytes valid and inside the code), so
-// that a call into it compares only the argument count and types.
+// What code_range::fused_map holds for a code byte, as flags: a fused code written there; a function
+// entry whose argument check installing found well formed (its type bytes valid and inside the code),
+// so that a call into it compares only the argument count and types; the start of an instruction of
+// a range that was rewritten. From such a start the run loop follows the code as it decoded, meets
+// fused codes only where they were written, and so runs them without looking here.
 constexpr uint8_t fused_map_site = 1;
 constexpr uint8_t fused_map_checked_entry = 2;
+constexpr uint8_t fused_map_start = 4;
 
 // The opcode a fused code stands in for (its sequence's first instruction); the code itself for any
 // other.

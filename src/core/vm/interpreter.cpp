@@ -229,6 +229,21 @@ inline void release_entries(value_slot* from, value_slot* to) {
     }
 }
 
+// Copies a slot that was stored a moment ago by narrower stores, word by word: one 16-byte load would
+// wait for those stores to complete instead of taking their values. Left alone, GCC merges the four
+// loads into one, or builds the four words into a vector for one store; the empty asm statements
+// hide what would let it (the values, and that the two halves are stored to the same slot).
+inline void slot_move_words(value_slot& to, const value_slot& from) {
+    uint32_t hash = slot_name_hash(from), type = slot_type(from), scope = slot_scope(from), bits = slot_bits(from);
+    asm("" : "+r"(hash), "+r"(type), "+r"(scope), "+r"(bits));
+    value_slot* upper = &to;
+    asm("" : "+r"(upper));
+    slot_set_name_hash(to, hash);
+    slot_set_type(to, type);
+    slot_set_scope(*upper, scope);
+    slot_set_bits(*upper, bits);
+}
+
 // Pops the top frame of the current thread, moving the callee's result onto the caller's stack. (The
 // interpreter's return does the same in place.)
 void pop_frame(thread* t) {
@@ -830,23 +845,23 @@ static_assert(handled_opcodes_match_table(), "the run loop needs one case per op
 // The label table's entry for a code that is no opcode: the one after the opcodes'.
 constexpr uint8_t unknown_slot = uint8_t(std::size(opcode_table));
 
+// The fused codes of a family, one per operator of fused_compares or fused_arith in its order, from
+// the family's first code.
+#define VM_COMPARE_FAMILY(X, family, first) \
+    X(family##_lt, first + 0) X(family##_le, first + 1) X(family##_gt, first + 2) X(family##_ge, first + 3) \
+    X(family##_eq, first + 4) X(family##_ne, first + 5)
+#define VM_ARITH_FAMILY(X, family, first) \
+    X(family##_add, first + 0) X(family##_sub, first + 1) X(family##_mul, first + 2) X(family##_div, first + 3) \
+    X(family##_mod, first + 4) X(family##_and, first + 5) X(family##_or, first + 6) X(family##_xor, first + 7) \
+    X(family##_shl, first + 8) X(family##_shr, first + 9)
 // The fused codes (fusion.h) with their cases, which follow the unknown case in the label table.
 #define VM_FUSED(X) \
-    X(fz_cmp_lt, fused_cmp_jump + 0) X(fz_cmp_le, fused_cmp_jump + 1) X(fz_cmp_gt, fused_cmp_jump + 2) \
-    X(fz_cmp_ge, fused_cmp_jump + 3) X(fz_cmp_eq, fused_cmp_jump + 4) X(fz_cmp_ne, fused_cmp_jump + 5) \
-    X(fz_imm_add, fused_local_imm + 0) X(fz_imm_sub, fused_local_imm + 1) X(fz_imm_mul, fused_local_imm + 2) \
-    X(fz_imm_div, fused_local_imm + 3) X(fz_imm_mod, fused_local_imm + 4) X(fz_imm_and, fused_local_imm + 5) \
-    X(fz_imm_or, fused_local_imm + 6) X(fz_imm_xor, fused_local_imm + 7) X(fz_imm_shl, fused_local_imm + 8) \
-    X(fz_imm_shr, fused_local_imm + 9) X(fz_set_add, fused_op_set + 0) X(fz_set_sub, fused_op_set + 1) \
-    X(fz_set_mul, fused_op_set + 2) X(fz_set_div, fused_op_set + 3) X(fz_set_mod, fused_op_set + 4) \
-    X(fz_set_and, fused_op_set + 5) X(fz_set_or, fused_op_set + 6) X(fz_set_xor, fused_op_set + 7) \
-    X(fz_set_shl, fused_op_set + 8) X(fz_set_shr, fused_op_set + 9) X(fz_step_add, fused_local_step + 0) \
-    X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) X(fz_load_ret, fused_load_ret) \
-    X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
-    X(fz_push_add, fused_push_op + 0) X(fz_push_sub, fused_push_op + 1) X(fz_push_mul, fused_push_op + 2) \
-    X(fz_push_div, fused_push_op + 3) X(fz_push_mod, fused_push_op + 4) X(fz_push_and, fused_push_op + 5) \
-    X(fz_push_or, fused_push_op + 6) X(fz_push_xor, fused_push_op + 7) X(fz_push_shl, fused_push_op + 8) \
-    X(fz_push_shr, fused_push_op + 9)
+    VM_COMPARE_FAMILY(X, fz_cmp, fused_cmp_jump) VM_COMPARE_FAMILY(X, fz_cmpt, fused_cmp_jt) \
+    VM_ARITH_FAMILY(X, fz_imm, fused_local_imm) VM_ARITH_FAMILY(X, fz_set, fused_op_set) \
+    X(fz_step_add, fused_local_step + 0) X(fz_step_sub, fused_local_step + 1) X(fz_concat_store, fused_concat_store) \
+    X(fz_load_ret, fused_load_ret) X(fz_local_set, fused_local_set) X(fz_jump, fused_jump) \
+    VM_ARITH_FAMILY(X, fz_push, fused_push_op) VM_ARITH_FAMILY(X, fz_load, fused_load_imm) \
+    X(fz_imm_call_add, fused_imm_call + 0) X(fz_imm_call_sub, fused_imm_call + 1) VM_ARITH_FAMILY(X, fz_ret, fused_op_ret)
 
 constexpr uint16_t fused_codes[] = {
 #define VM_AS_FUSED_CODE(name, code) uint16_t(code),
@@ -881,13 +896,26 @@ void interpret() {
     static const void* const dispatch[] = {
 #define VM_AS_LABEL(name) &&vm_##name,
         VM_OPCODES(VM_AS_LABEL)
-#undef VM_AS_LABEL
         &&vm_unknown,
 #define VM_AS_FUSED_LABEL(name, code) &&vm_##name,
         VM_FUSED(VM_AS_FUSED_LABEL)
 #undef VM_AS_FUSED_LABEL
     };
     static_assert(std::size(dispatch) == std::size(opcode_table) + 1 + std::size(fused_codes));
+    // The same, but every fused code goes to fused_check first. The loop runs with dispatch only
+    // from the start of an instruction of rewritten code (fused_map_start), following the code as it
+    // decoded: every fused code it meets is one that installing wrote. Anywhere else (code run as
+    // loaded, an ip that a built-in or a saved state left inside an operand) a file's own word may
+    // hold a fused code, and it takes this table until the next reload.
+    static const void* const dispatch_checked[] = {
+        VM_OPCODES(VM_AS_LABEL)
+        &&vm_unknown,
+#define VM_AS_CHECK_LABEL(name, code) &&vm_fused_check,
+        VM_FUSED(VM_AS_CHECK_LABEL)
+#undef VM_AS_CHECK_LABEL
+    };
+#undef VM_AS_LABEL
+    const void* const* table = dispatch_checked;
     thread* th;
     call_frame* fr;
     code_range* range = nullptr;
@@ -897,7 +925,6 @@ void interpret() {
     const uint8_t* at = nullptr;   // the current instruction
     value_slot *top, *floor, *lfloor, *locals, *limit;
     const uint8_t* fused_map = nullptr;  // the range's fused_map
-    uint16_t opc;
 
 #define VM_CASE(name) vm_##name
 // No bounds check on the fetch: every operand read and jump is checked, so p never passes end, and
@@ -917,17 +944,25 @@ void interpret() {
     do { \
         VM_BUDGET() \
         at = p; \
-        opc = uint16_t(load_u16le(p)); \
         p += 2; \
-        goto* dispatch[slot_of_code[opc]]; \
+        goto* table[slot_of_code[load_u16le(at)]]; \
     } while (0)
-#define SAVE() (fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
+// The opcode word of the current instruction, read again where a case needs it rather than kept in a
+// register through every case.
+#define OPC() uint16_t(load_u16le(at))
+// The loop's own calls and returns move fr alone; the thread's depth, current_frame and the value
+// stack's binding to the frame's sp follow it here, before anything that reads them runs.
+#define SYNC_FRAME() \
+    (th->depth = int32_t(fr - th->frames), current_frame = fr, vm_current_stack.sp = &fr->sp)
+#define SAVE() \
+    (SYNC_FRAME(), fr->ip = range->start + uint32_t(p - code), fr->sp = uint32_t(top - th->stack.slots))
 #define NEED(n) \
     if (top - floor < std::ptrdiff_t(n)) goto fault
 #define OPERANDS(n) \
     if (end - p < std::ptrdiff_t(n)) goto fault
 #define GROWN() \
     if (top >= limit) { \
+        SYNC_FRAME(); \
         fr->sp = uint32_t(top - th->stack.slots); \
         vm_stack_grow(); \
         top = th->stack.slots + fr->sp; \
@@ -938,11 +973,16 @@ void interpret() {
     }
 #define PUSH_BITS(type, bits) \
     do { \
+        PUSH_ROOM(type, bits); \
+        GROWN() \
+    } while (0)
+// The same where the case has made sure of the room: the stack need not grow.
+#define PUSH_ROOM(type, bits) \
+    do { \
         slot_set_type(*top, type); \
         slot_set_scope(*top, scope_local); \
         slot_set_bits(*top, bits); \
         ++top; \
-        GROWN() \
     } while (0)
 // A rel operand at p: the target, counted from the end of the field, checked against the code.
 #define REL_TARGET(target) \
@@ -1040,11 +1080,11 @@ void interpret() {
             int32_t r = int_arith(kind, slot_int(*v), slot_int(t)); \
             slot_set_bits(*v, uint32_t(r)); \
             slot_set_bits(t, uint32_t(r)); \
-            if (opc >= uint16_t(op::set_pop)) --top; \
+            if (OPC() >= uint16_t(op::set_pop)) --top; \
             VM_NEXT; \
         } \
         SAVE(); \
-        if (!store_var(op(opc), flags, HASH(), hint_at)) goto fault_saved; \
+        if (!store_var(op(OPC()), flags, HASH(), hint_at)) goto fault_saved; \
         goto resume; \
     }
 #define SLOW_STORE(helper) \
@@ -1053,7 +1093,7 @@ void interpret() {
         (void)scope; \
         NEED(1); \
         SAVE(); \
-        if (!helper(op(opc), flags, HASH(), hint_at)) goto fault_saved; \
+        if (!helper(op(OPC()), flags, HASH(), hint_at)) goto fault_saved; \
         goto resume; \
     }
 // --- Fused sequences (fusion.h). Each starts at the sequence's first opcode word (at) with p past it,
@@ -1067,9 +1107,6 @@ void interpret() {
 #else
 #define FUSED_STEPS(n, fallback)
 #endif
-// A fused code where installing wrote none (a word of the file's own) is no opcode.
-#define FUSED_SITE() \
-    if (fused_map[at - code] != fused_map_site) goto vm_unknown
 // The int local of the load at the sequence's start, taken when it holds an int and the load and the
 // push after it would not grow the stack; else fallback.
 #define FUSED_INT_LOCAL(v, fallback) \
@@ -1085,18 +1122,16 @@ void interpret() {
     slot_set_type(*w, type_int); \
     slot_set_scope(*w, scope_local); \
     slot_set_bits(*w, bits)
-// load int local; push n; compare; jt or jf (24 bytes; the jump's opcode word at +18), whose jump
-// installing found to land inside the code.
-#define FUSED_CMP_JUMP(expr) \
+// load int local; push n; compare; jt (when true) or jf (24 bytes; the jump's opcode word at +18),
+// whose jump installing found to land inside the code.
+#define FUSED_CMP_JUMP(expr, when) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         int64_t target_offset = int64_t(at + 24 - code) + int32_t(load_u32le(at + 20)); \
         FUSED_STEPS(4, vm_load); \
         int32_t a = slot_int(*v), b = int32_t(load_u32le(at + 12)); \
-        bool when = load_u16le(at + 18) == uint16_t(op::jt); \
         p = const_cast<uint8_t*>(at) + 24; \
-        if ((expr) == when) { \
+        if (bool(expr) == (when)) { \
             at += 18; \
             JUMP_TO(code + target_offset); \
         } \
@@ -1105,17 +1140,15 @@ void interpret() {
 // load int local; push n; operator (18 bytes): the result pushed.
 #define FUSED_LOCAL_IMM(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_STEPS(3, vm_load); \
         p += 16; \
-        PUSH_BITS(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
         VM_NEXT; \
     }
 // operator; set_pop int local (12 bytes): both operands ints.
 #define FUSED_OP_SET(kind, head) \
     { \
-        FUSED_SITE(); \
         if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) != type_int) goto head; \
         FUSED_SET_TARGET(w, at + 4, top - 2, head); \
         FUSED_STEPS(2, head); \
@@ -1127,7 +1160,6 @@ void interpret() {
 // load int local; push n; add or sub; set_pop int local (28 bytes).
 #define FUSED_LOCAL_STEP(kind) \
     { \
-        FUSED_SITE(); \
         FUSED_INT_LOCAL(v, vm_load); \
         FUSED_SET_TARGET(w, at + 20, top, vm_load); \
         FUSED_STEPS(4, vm_load); \
@@ -1139,12 +1171,48 @@ void interpret() {
 // when the top is a number and the push would not grow the stack.
 #define FUSED_PUSH_OP(kind) \
     { \
-        FUSED_SITE(); \
         if (top - floor < 1 || slot_type(top[-1]) > type_float || top + 1 >= limit) goto vm_push; \
         FUSED_STEPS(2, vm_push); \
         slot_set_bits(top[-1], uint32_t(int_arith(kind, slot_int(top[-1]), int32_t(load_u32le(at + 2))))); \
         p += 6; \
         VM_NEXT; \
+    }
+// load int local; load int local; push n; operator (28 bytes): the first local pushed, then the
+// operator applied to the second one and n. The second load must find its local below the entry the
+// first one pushed, and the three pushes must not grow the stack.
+#define FUSED_LOAD_IMM(kind) \
+    { \
+        FUSED_INT_LOCAL(v, vm_load); \
+        value_slot* u = locals + int16_t(load_u16le(at + 18)); \
+        if (u < lfloor || u >= top || slot_type(*u) != type_int || top + 3 >= limit) goto vm_load; \
+        FUSED_STEPS(4, vm_load); \
+        p += 26; \
+        PUSH_ROOM(type_int, slot_bits(*v)); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*u), int32_t(load_u32le(at + 22))))); \
+        VM_NEXT; \
+    }
+// load int local; push n; add or sub; call or call_pop (30 bytes): the argument pushed, then the
+// call's own case with the call as the current instruction, past its operand check.
+#define FUSED_IMM_CALL(kind) \
+    { \
+        FUSED_INT_LOCAL(v, vm_load); \
+        FUSED_STEPS(4, vm_load); \
+        PUSH_ROOM(type_int, uint32_t(int_arith(kind, slot_int(*v), int32_t(load_u32le(at + 12))))); \
+        at += 18; \
+        p = const_cast<uint8_t*>(at) + 2; \
+        goto call_operands_fit; \
+    }
+// operator; ret (4 bytes): the operator on two numbers as its fast path takes them, then the
+// return's own case.
+#define FUSED_OP_RET(kind, head) \
+    { \
+        if (top - floor < 2 || (slot_type(top[-2]) | slot_type(top[-1])) > type_float) goto head; \
+        FUSED_STEPS(2, head); \
+        slot_set_bits(top[-2], uint32_t(int_arith(kind, slot_int(top[-2]), slot_int(top[-1])))); \
+        --top; \
+        at += 2; \
+        p += 2; \
+        goto vm_ret; \
     }
 #ifdef BRIVEL_VM_STEP_LIMIT
 #define CALL_STEP_PAID() (vm_step_budget >= 1)
@@ -1176,6 +1244,7 @@ reload:
         fused_map = range->fused_map.data();
     }
     p = code + (fr->ip - range->start);
+    table = fused_map[p - code] & fused_map_start ? dispatch : dispatch_checked;
     top = th->stack.slots + fr->sp;
     floor = th->stack.slots + frame_floor(th);
     lfloor = th->stack.slots + local_floor(th);
@@ -1223,7 +1292,7 @@ VM_CASE(lts):
 VM_CASE(ges):
 VM_CASE(gts):
 VM_CASE(eqs):
-VM_CASE(nes): OBJECT_BINARY(string_compare(op(opc), top[-2], top[-1]))
+VM_CASE(nes): OBJECT_BINARY(string_compare(op(OPC()), top[-2], top[-1]))
 VM_CASE(eqia):
 VM_CASE(eqfa):
 VM_CASE(eqsa): OBJECT_BINARY(array_binary(true, top[-2], top[-1]))
@@ -1290,8 +1359,8 @@ VM_CASE(setf_pop): {
     VAR_OPERAND();
     NEED(1);
     value_slot& t = top[-1];
-    if ((opc & 0xF) == 0 && slot_type(t) == type_float) slot_set_int(t, float_to_int(slot_float(t)));
-    if ((opc & 0xF) == 1 && slot_type(t) == type_int) slot_set_float(t, float(slot_int(t)));
+    if ((OPC() & 0xF) == 0 && slot_type(t) == type_float) slot_set_int(t, float_to_int(slot_float(t)));
+    if ((OPC() & 0xF) == 1 && slot_type(t) == type_int) slot_set_float(t, float(slot_int(t)));
     FAST_VAR(top - 1)
     if (v && (slot_type(t) | slot_type(*v)) <= type_float) {
         // Field by field: the top was written a moment ago, and copying it as a whole would wait for
@@ -1301,7 +1370,7 @@ VM_CASE(setf_pop): {
         slot_set_type(*v, slot_type(t));
         slot_set_scope(*v, scope);
         slot_set_bits(*v, slot_bits(t));
-        if (opc >= uint16_t(op::set_pop)) {
+        if (OPC() >= uint16_t(op::set_pop)) {
             --top;
         } else {
             slot_set_name_hash(t, hash);
@@ -1310,7 +1379,7 @@ VM_CASE(setf_pop): {
         VM_NEXT;
     }
     SAVE();
-    if (!store_var(op(opc), flags, HASH(), hint_at)) goto fault_saved;
+    if (!store_var(op(OPC()), flags, HASH(), hint_at)) goto fault_saved;
     goto resume;
 }
 VM_CASE(mulset):
@@ -1598,7 +1667,7 @@ VM_CASE(casege): {
     value_slot zero{};
     int c = compare_values(top[-1], sv ? *sv : zero);
     bool stay;
-    switch (op(opc)) {
+    switch (op(OPC())) {
     case op::case_: stay = c == 0; break;
     case op::casegt: stay = c == 1; break;
     case op::caselt: stay = c == -1; break;
@@ -1627,8 +1696,10 @@ VM_CASE(table): {
 }
 
 VM_CASE(call):
-VM_CASE(call_pop): {
+VM_CASE(call_pop):
     OPERANDS(10);
+    // A fused argument goes on here: installing found the call's operands inside the code.
+call_operands_fit: {
     uint32_t hash = load_u32le(p);
     uint8_t* cache_at = p + 4;
     int32_t argc = int16_t(load_u16le(p + 8));
@@ -1637,7 +1708,7 @@ VM_CASE(call_pop): {
     // stack that need not grow for the argument count, and no exit request waiting.
     uint32_t target = load_u32le(cache_at);
     if (argc >= 0 && top - floor >= argc && target - range->start < range->size && !range->retired &&
-        th->depth + 1 < max_call_frames && top + 1 < limit && !os_exit_requested()) {
+        fr + 1 < th->frames + max_call_frames && top + 1 < limit && !os_exit_requested()) {
         slot_set_type(*top, type_int);
         slot_set_scope(*top, scope_local);
         slot_set_bits(*top, uint32_t(argc));
@@ -1647,18 +1718,16 @@ VM_CASE(call_pop): {
         const uint32_t sp = uint32_t(top - th->stack.slots);
         fr->ip = range->start + uint32_t(p - code);
         fr->sp = sp - uint32_t(argc) - 1;
-        fr->discard_result = opc == uint16_t(op::call_pop);
+        fr->discard_result = OPC() == uint16_t(op::call_pop);
         call_frame_start(fr[1], target, sp, fr->line);
-        ++th->depth;
         floor = lfloor = th->stack.slots + fr->sp;
-        fr = current_frame = fr + 1;
-        vm_current_stack.sp = &fr->sp;
+        ++fr;
         p = code + (target - range->start);
         locals = top;
         // A function that opens with its argument check: done here when the arguments pass it (the
         // fuzz build's budget pays for it as the step it was). Where installing found the check well
         // formed, only the argument count and types are left to compare.
-        if (fused_map[p - code] == fused_map_checked_entry && CALL_STEP_PAID()) {
+        if ((fused_map[p - code] & fused_map_checked_entry) && CALL_STEP_PAID()) {
             uint32_t n = load_u16le(p + 2);
             const uint8_t* types = p + 4;
             if (uint32_t(argc) >= n) {
@@ -1686,13 +1755,14 @@ VM_CASE(call_pop): {
         VM_NEXT;
     }
     SAVE();
-    if (!call_function(hash, cache_at, argc, op(opc) == op::call_pop, range)) goto fault_saved;
+    if (!call_function(hash, cache_at, argc, op(OPC()) == op::call_pop, range)) goto fault_saved;
     // A call is the other place a loop that never waits may pass (recursion): see JUMP_TO.
     if (stop_code == stop_run && os_exit_requested()) set_stop_code(stop_yield);
     // A call into the same code goes on at once with the new frame.
     if (stop_code == stop_run && current_frame->ip - range->start < range->size) {
         fr = current_frame;
         p = code + (fr->ip - range->start);
+        if (!(fused_map[p - code] & fused_map_start)) table = dispatch_checked;
         top = th->stack.slots + fr->sp;
         floor = lfloor = th->stack.slots + fr[-1].sp;
         locals = th->stack.slots + fr->base;
@@ -1704,7 +1774,7 @@ VM_CASE(call_pop): {
 VM_CASE(ret):
     // A plain return to a caller in the same code, at once: the callee's entries above the caller's
     // stack top are released, but its top entry, the result, which moves down unless discarded.
-    if (fr->return_hook == 0 && th->depth > 0) {
+    if (fr->return_hook == 0 && fr > th->frames) {
         call_frame* caller = fr - 1;
         value_slot* low = th->stack.slots + caller->sp;
         if (top < low) top = low;
@@ -1715,26 +1785,22 @@ VM_CASE(ret):
             slot_set_scope(*low, scope_local);
             ++low;
         } else {
-            // Word by word: the result was stored a moment ago, and a 16-byte copy would wait for those
-            // stores.
-            const value_slot& r = top[-1];
-            uint32_t hash = slot_name_hash(r), type = slot_type(r), scope = slot_scope(r), bits = slot_bits(r);
+            // The result is read after the entries below it are released (its own entry is not one of
+            // them), so that nothing of it waits in a register across the releases. Word by word: it
+            // was stored a moment ago, and a 16-byte copy would wait for those stores.
             release_entries(low, top - 1);
-            slot_set_name_hash(*low, hash);
-            slot_set_type(*low, type);
-            slot_set_scope(*low, scope);
-            slot_set_bits(*low, bits);
+            slot_move_words(*low, top[-1]);
             ++low;
         }
         caller->sp = uint32_t(low - th->stack.slots);
-        --th->depth;
-        fr = current_frame = caller;
-        vm_current_stack.sp = &caller->sp;
+        fr = caller;
         if (caller->ip != 0 && caller->ip - range->start < range->size) {
+            // A caller that native code left inside an operand goes on with the checked table.
             p = code + (caller->ip - range->start);
+            if (!(fused_map[p - code] & fused_map_start)) table = dispatch_checked;
             top = low;
             // frame_floor and local_floor, from the frame below the caller at hand.
-            if (th->depth > 0) {
+            if (caller > th->frames) {
                 floor = lfloor = th->stack.slots + caller[-1].sp;
             } else {
                 floor = th->stack.slots + 1;
@@ -1743,6 +1809,7 @@ VM_CASE(ret):
             locals = th->stack.slots + caller->base;
             VM_NEXT;
         }
+        SYNC_FRAME();
         goto reload;
     }
     SAVE();
@@ -1757,7 +1824,7 @@ VM_CASE(builtin_pop): {
     if (argc < 0) goto fault;
     NEED(uint32_t(argc));
     SAVE();
-    builtin_invoke(id, argc, op(opc) == op::builtin_pop);
+    builtin_invoke(id, argc, op(OPC()) == op::builtin_pop);
     goto resume;
 }
 
@@ -1788,8 +1855,8 @@ VM_CASE(oncancel): {
     REL_TARGET(target);
     p += 4;
     uint32_t address = range->start + uint32_t(target - code);
-    uint32_t& slot = op(opc) == op::ondecide ? fr->on_decide : op(opc) == op::onskip ? fr->on_skip : fr->on_cancel;
-    uint32_t& stamp = op(opc) == op::ondecide ? th->stamp_decide : op(opc) == op::onskip ? th->stamp_skip : th->stamp_cancel;
+    uint32_t& slot = op(OPC()) == op::ondecide ? fr->on_decide : op(OPC()) == op::onskip ? fr->on_skip : fr->on_cancel;
+    uint32_t& stamp = op(OPC()) == op::ondecide ? th->stamp_decide : op(OPC()) == op::onskip ? th->stamp_skip : th->stamp_cancel;
     slot = address;
     if (stamp) {
         p = target;
@@ -1858,7 +1925,7 @@ VM_CASE(escape): {
     OPERANDS(2 + n);
     const char* bytes = reinterpret_cast<const char*>(p + 2);
     p += 2 + n;
-    auto hook = op(opc) == op::text ? text_hooks.add_text : text_hooks.control_escape;
+    auto hook = op(OPC()) == op::text ? text_hooks.add_text : text_hooks.control_escape;
     SAVE();
     hook(bytes, uint16_t(n));
     goto resume;
@@ -1868,39 +1935,32 @@ VM_CASE(msg):
     if (text_hooks.message_step(2) && stop_code == stop_run) set_stop_code(stop_yield);
     goto resume;
 
-VM_CASE(fz_cmp_lt): FUSED_CMP_JUMP(a < b)
-VM_CASE(fz_cmp_le): FUSED_CMP_JUMP(a <= b)
-VM_CASE(fz_cmp_gt): FUSED_CMP_JUMP(a > b)
-VM_CASE(fz_cmp_ge): FUSED_CMP_JUMP(a >= b)
-VM_CASE(fz_cmp_eq): FUSED_CMP_JUMP(a == b)
-VM_CASE(fz_cmp_ne): FUSED_CMP_JUMP(a != b)
-VM_CASE(fz_imm_add): FUSED_LOCAL_IMM(arith::add)
-VM_CASE(fz_imm_sub): FUSED_LOCAL_IMM(arith::sub)
-VM_CASE(fz_imm_mul): FUSED_LOCAL_IMM(arith::mul)
-VM_CASE(fz_imm_div): FUSED_LOCAL_IMM(arith::div)
-VM_CASE(fz_imm_mod): FUSED_LOCAL_IMM(arith::mod)
-VM_CASE(fz_imm_and): FUSED_LOCAL_IMM(arith::band)
-VM_CASE(fz_imm_or): FUSED_LOCAL_IMM(arith::bor)
-VM_CASE(fz_imm_xor): FUSED_LOCAL_IMM(arith::bxor)
-VM_CASE(fz_imm_shl): FUSED_LOCAL_IMM(arith::shl)
-VM_CASE(fz_imm_shr): FUSED_LOCAL_IMM(arith::shr)
-VM_CASE(fz_set_add): FUSED_OP_SET(arith::add, vm_add)
-VM_CASE(fz_set_sub): FUSED_OP_SET(arith::sub, vm_sub)
-VM_CASE(fz_set_mul): FUSED_OP_SET(arith::mul, vm_mul)
-VM_CASE(fz_set_div): FUSED_OP_SET(arith::div, vm_div)
-VM_CASE(fz_set_mod): FUSED_OP_SET(arith::mod, vm_mod)
-VM_CASE(fz_set_and): FUSED_OP_SET(arith::band, vm_and_)
-VM_CASE(fz_set_or): FUSED_OP_SET(arith::bor, vm_or_)
-VM_CASE(fz_set_xor): FUSED_OP_SET(arith::bxor, vm_xor_)
-VM_CASE(fz_set_shl): FUSED_OP_SET(arith::shl, vm_shl)
-VM_CASE(fz_set_shr): FUSED_OP_SET(arith::shr, vm_shr)
+// The compare and jump cases, one per operator of fused_compares (name, comparison), for jf and jt.
+#define VM_FUSED_COMPARES(X) X(lt, a < b) X(le, a <= b) X(gt, a > b) X(ge, a >= b) X(eq, a == b) X(ne, a != b)
+#define VM_CMP_JF_CASE(name, expr) VM_CASE(fz_cmp_##name): FUSED_CMP_JUMP(expr, false)
+#define VM_CMP_JT_CASE(name, expr) VM_CASE(fz_cmpt_##name): FUSED_CMP_JUMP(expr, true)
+VM_FUSED_COMPARES(VM_CMP_JF_CASE)
+VM_FUSED_COMPARES(VM_CMP_JT_CASE)
+#undef VM_CMP_JT_CASE
+#undef VM_CMP_JF_CASE
+#undef VM_FUSED_COMPARES
+// The cases of the families of fused_arith: the name in the case's label, the arith kind, the
+// operator's own case.
+#define VM_FUSED_ARITH(X) \
+    X(add, add, add) X(sub, sub, sub) X(mul, mul, mul) X(div, div, div) X(mod, mod, mod) X(and, band, and_) \
+    X(or, bor, or_) X(xor, bxor, xor_) X(shl, shl, shl) X(shr, shr, shr)
+#define VM_LOCAL_IMM_CASE(name, kind, head) VM_CASE(fz_imm_##name): FUSED_LOCAL_IMM(arith::kind)
+#define VM_OP_SET_CASE(name, kind, head) VM_CASE(fz_set_##name): FUSED_OP_SET(arith::kind, vm_##head)
+VM_FUSED_ARITH(VM_LOCAL_IMM_CASE)
+VM_FUSED_ARITH(VM_OP_SET_CASE)
+#undef VM_OP_SET_CASE
+#undef VM_LOCAL_IMM_CASE
 VM_CASE(fz_step_add): FUSED_LOCAL_STEP(arith::add)
 VM_CASE(fz_step_sub): FUSED_LOCAL_STEP(arith::sub)
 VM_CASE(fz_concat_store): {
     // load string local; load string local; adds; sets_pop string local (32 bytes). The two strings
     // are read where they stand, without the copies the loads would make; the loads' copies would
     // leave their variables' name words in the two entries above the top, and so does this.
-    FUSED_SITE();
     value_slot* a = locals + int16_t(load_u16le(at + 8));
     value_slot* b = locals + int16_t(load_u16le(at + 18));
     value_slot* c = locals + int16_t(load_u16le(at + 30));
@@ -1925,10 +1985,9 @@ VM_CASE(fz_concat_store): {
 }
 VM_CASE(fz_load_ret): {
     // load int local; ret: the load at once, then the return's own case.
-    FUSED_SITE();
     FUSED_INT_LOCAL(v, vm_load);
     FUSED_STEPS(2, vm_load);
-    PUSH_BITS(type_int, slot_bits(*v));
+    PUSH_ROOM(type_int, slot_bits(*v));
     p += 10;
     at += 10;
     goto vm_ret;
@@ -1938,7 +1997,6 @@ VM_CASE(fz_local_set): {
     // load int local; set_pop int variable (18 bytes; the store's flag word at +12): the local's value
     // stored at once where the store's fast path would take it. A store that would fault runs plain,
     // so that it faults at its own address.
-    FUSED_SITE();
     FUSED_INT_LOCAL(v, vm_load);
     uint32_t scope = var_scope(uint16_t(load_u16le(at + 12)));
     uint8_t* hint_at = const_cast<uint8_t*>(at) + 18;
@@ -1960,20 +2018,30 @@ VM_CASE(fz_local_set): {
 }
 VM_CASE(fz_jump):
     // jmp (6 bytes) whose target installing found inside the code.
-    FUSED_SITE();
     JUMP_TO(const_cast<uint8_t*>(at) + 6 + int32_t(load_u32le(at + 2)));
     VM_NEXT;
-// The cases of push_op, one per operator of fused_arith (name, then its arith kind).
-#define VM_PUSH_OP_CASE(name, kind) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
-VM_PUSH_OP_CASE(add, add) VM_PUSH_OP_CASE(sub, sub) VM_PUSH_OP_CASE(mul, mul) VM_PUSH_OP_CASE(div, div)
-VM_PUSH_OP_CASE(mod, mod) VM_PUSH_OP_CASE(and, band) VM_PUSH_OP_CASE(or, bor) VM_PUSH_OP_CASE(xor, bxor)
-VM_PUSH_OP_CASE(shl, shl) VM_PUSH_OP_CASE(shr, shr)
+#define VM_PUSH_OP_CASE(name, kind, head) VM_CASE(fz_push_##name): FUSED_PUSH_OP(arith::kind)
+#define VM_LOAD_IMM_CASE(name, kind, head) VM_CASE(fz_load_##name): FUSED_LOAD_IMM(arith::kind)
+#define VM_OP_RET_CASE(name, kind, head) VM_CASE(fz_ret_##name): FUSED_OP_RET(arith::kind, vm_##head)
+VM_FUSED_ARITH(VM_PUSH_OP_CASE)
+VM_FUSED_ARITH(VM_LOAD_IMM_CASE)
+VM_FUSED_ARITH(VM_OP_RET_CASE)
+#undef VM_OP_RET_CASE
+#undef VM_LOAD_IMM_CASE
 #undef VM_PUSH_OP_CASE
+#undef VM_FUSED_ARITH
+VM_CASE(fz_imm_call_add): FUSED_IMM_CALL(arith::add)
+VM_CASE(fz_imm_call_sub): FUSED_IMM_CALL(arith::sub)
+
+vm_fused_check:
+    // A fused code met off the decoded path: run as one where installing wrote it, else no opcode.
+    if (!(fused_map[at - code] & fused_map_site)) goto vm_unknown;
+    goto* dispatch[slot_of_code[OPC()]];
 
 vm_unknown:
     if (end - at < 2) goto fault;
     SAVE();
-    report_error("コード[%04X]は定義されていません", unsigned(opc));
+    report_error("コード[%04X]は定義されていません", unsigned(OPC()));
     goto resume;
 
 resume:
@@ -1983,17 +2051,21 @@ resume:
 fault:
     fr->sp = uint32_t(top - th->stack.slots);
 fault_saved:
+    SYNC_FRAME();
     fr->ip = range->start + uint32_t(at - code);
     code_fault(fr->ip);
 
 #undef VM_CASE
 #undef VM_BUDGET
 #undef VM_NEXT
+#undef OPC
 #undef SAVE
+#undef SYNC_FRAME
 #undef NEED
 #undef OPERANDS
 #undef GROWN
 #undef PUSH_BITS
+#undef PUSH_ROOM
 #undef REL_TARGET
 #undef JUMP_TO
 #undef VAR_OPERAND
@@ -2007,7 +2079,6 @@ fault_saved:
 #undef INT_STORE
 #undef SLOW_STORE
 #undef FUSED_STEPS
-#undef FUSED_SITE
 #undef CALL_STEP_PAID
 #undef CALL_STEP_PAY
 #undef FUSED_INT_LOCAL
@@ -2018,6 +2089,9 @@ fault_saved:
 #undef FUSED_OP_SET
 #undef FUSED_LOCAL_STEP
 #undef FUSED_PUSH_OP
+#undef FUSED_LOAD_IMM
+#undef FUSED_IMM_CALL
+#undef FUSED_OP_RET
 #undef set_type_int
 #undef set_value_only
 }

@@ -7,18 +7,12 @@
 #include "core/diag/report_error.h"
 #include "core/vm/value_stack.h"
 
-namespace {
-
-enum class object_kind : uint32_t { free, string, number_array, string_array };
-
-struct object_entry {
-    void* block;
-    object_kind kind;
-};
-
 // The global object table. Handle h is entry h - 1, so handle 0 never finds anything and the table
 // needs no entry made before the first object.
-std::vector<object_entry> objects;
+std::vector<object_entry> value_objects;
+
+namespace {
+
 std::vector<uint32_t> free_handles;
 
 // Reference counts move through unsigned arithmetic: a count that somehow passed INT32_MAX wraps
@@ -29,17 +23,11 @@ bool ref_drop(int32_t& refcount) {
     return refcount <= 0;
 }
 
-void* object_block(uint32_t handle, object_kind kind) {
-    uint32_t index = handle - 1u;
-    if (index >= objects.size() || objects[index].kind != kind) return nullptr;
-    return objects[index].block;
-}
-
 // Any array kind: releasing and cloning follow what the object is, whatever type word its slot has.
 array_object* array_find_any(uint32_t handle, object_kind* kind) {
     uint32_t index = handle - 1u;
-    if (index >= objects.size()) return nullptr;
-    const object_entry& e = objects[index];
+    if (index >= value_objects.size()) return nullptr;
+    const object_entry& e = value_objects[index];
     if (e.kind != object_kind::number_array && e.kind != object_kind::string_array) return nullptr;
     *kind = e.kind;
     return static_cast<array_object*>(e.block);
@@ -51,22 +39,22 @@ uint32_t object_register(void* block, object_kind kind) {
     if (!free_handles.empty()) {
         uint32_t handle = free_handles.back();
         free_handles.pop_back();
-        objects[handle - 1u] = {block, kind};
+        value_objects[handle - 1u] = {block, kind};
         return handle;
     }
     try {
-        objects.push_back({block, kind});
-        free_handles.reserve(objects.size());
+        value_objects.push_back({block, kind});
+        free_handles.reserve(value_objects.size());
     } catch (const std::bad_alloc&) {
-        if (objects.size() > free_handles.capacity()) objects.pop_back();
+        if (value_objects.size() > free_handles.capacity()) value_objects.pop_back();
         mem_free(block);
         return 0;
     }
-    return static_cast<uint32_t>(objects.size());
+    return static_cast<uint32_t>(value_objects.size());
 }
 
 void object_unregister(uint32_t handle) {
-    objects[handle - 1u] = {nullptr, object_kind::free};
+    value_objects[handle - 1u] = {nullptr, object_kind::free};
     free_handles.push_back(handle);
 }
 
@@ -200,28 +188,17 @@ uint32_t array_create(uint32_t type, uint32_t dim_outer, uint32_t dim_middle, ui
     return handle;
 }
 
-string_object* string_find(uint32_t handle) {
-    return static_cast<string_object*>(object_block(handle, object_kind::string));
-}
-
-array_object* array_find(uint32_t handle, uint32_t type) {
-    if (type == type_int_array || type == type_float_array)
-        return static_cast<array_object*>(object_block(handle, object_kind::number_array));
-    if (type == type_string_array) return static_cast<array_object*>(object_block(handle, object_kind::string_array));
-    return nullptr;
-}
-
 const char* string_text(uint32_t handle) {
     const string_object* s = string_find(handle);
     return s ? string_chars(s) : "";
 }
 
-std::size_t value_live_objects() { return objects.size() - free_handles.size(); }
+std::size_t value_live_objects() { return value_objects.size() - free_handles.size(); }
 
 void value_objects_clear() {
-    for (object_entry& e : objects)
+    for (object_entry& e : value_objects)
         if (e.kind != object_kind::free) mem_free(e.block);
-    objects.clear();
+    value_objects.clear();
     free_handles.clear();
 }
 

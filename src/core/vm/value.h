@@ -142,9 +142,31 @@ uint32_t string_create(const char* text);
 uint32_t array_create(uint32_t type, uint32_t dim_outer, uint32_t dim_middle, uint32_t dim_inner);
 
 // --- Lookups: nullptr for handle 0, a freed object or an object of the other kind.
-string_object* string_find(uint32_t handle);
+
+// The global object table, owned by value.cpp: entry h - 1 holds the block of handle h and what it
+// is. Read here inline, as nearly every string and array operation starts with a lookup.
+enum class object_kind : uint32_t { free, string, number_array, string_array };
+struct object_entry {
+    void* block;
+    object_kind kind;
+};
+extern std::vector<object_entry> value_objects;
+
+inline void* object_block(uint32_t handle, object_kind kind) {
+    uint32_t index = handle - 1u;
+    if (index >= value_objects.size() || value_objects[index].kind != kind) return nullptr;
+    return value_objects[index].block;
+}
+inline string_object* string_find(uint32_t handle) {
+    return static_cast<string_object*>(object_block(handle, object_kind::string));
+}
 // type_int_array and type_float_array find number arrays, type_string_array string arrays.
-array_object* array_find(uint32_t handle, uint32_t type);
+inline array_object* array_find(uint32_t handle, uint32_t type) {
+    if (type == type_int_array || type == type_float_array)
+        return static_cast<array_object*>(object_block(handle, object_kind::number_array));
+    if (type == type_string_array) return static_cast<array_object*>(object_block(handle, object_kind::string_array));
+    return nullptr;
+}
 // The text of a string handle; "" when it finds nothing.
 const char* string_text(uint32_t handle);
 

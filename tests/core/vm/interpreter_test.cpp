@@ -320,6 +320,14 @@ const op_case fused_cases[] = {
      "locals int string\n load string local 0\n load string local 1\n adds\n sets_pop local 1\n load string local 1", S(""),
      nullptr, {}, "発見した変数のタイプが違うエラー"},
     {"a local loaded and returned", "locals int\n push 4\n set_pop int local 0\n load int local 0", I(4)},
+    {"a local, then another with an immediate", "locals int int\n push 5\n set_pop int local 0\n push 7\n"
+                                                " set_pop int local 1\n load int local 0\n load int local 1\n push 3\n mul\n sub", I(-16)},
+    {"a second load of the entry the first pushed goes the plain way",
+     "locals int\n push 4\n set_pop int local 0\n load int local 0\n load int local 1\n push 1\n add\n add", I(9)},
+    {"a call with a local minus an immediate, into a function that returns an operator",
+     "locals int\n push 9\n set_pop int local 0\n load int local 0\n push 1\n sub\n call $square@T 1\n ret\n"
+     ".function $square@T\n args int\n load int local -2\n load int local -2\n mul", I(64)},
+    {"an operator on strings before a return goes the plain way", "pushs \"ab\"\n pushs \"c\"\n mul", I(0)},
 };
 
 // A case table's fixture: every case runs on code as installs fuse it and on code run as loaded.
@@ -402,6 +410,10 @@ TEST_F(fusion_test, CommonSequencesAreFusedAndTheOriginalWordsStayReadable) {
     EXPECT_TRUE(v.original_intact);
     v = install("push 6\n push 7\n mul\n push 5\n mod");
     EXPECT_EQ(v.fused, 2u);  // each immediate with its operator
+    EXPECT_TRUE(v.original_intact);
+    v = install("locals int\n load int local 0\n load int local 0\n push 2\n mul\n call $f@T 1\n load int local 0\n"
+                " push 1\n sub\n call_pop $f@T 1\n add");
+    EXPECT_EQ(v.fused, 3u);  // the two loads and immediate, the argument and its call, the operator and return
     EXPECT_TRUE(v.original_intact);
     // A jump that leaves the code stays a plain one, which faults where it is taken.
     EXPECT_EQ(install("locals int\n load int local 0\n push 1\n lt\n jf +500").fused, 0u);
@@ -574,6 +586,9 @@ const call_case call_cases[] = {
     {"more arguments than parameters", "int", "push 2\n push 1", 2, nullptr},
     {"too few arguments", "int string", "push 1", 1, "関数のパラメータが不足しています。"},
     {"an argument of another type", "int string", "push 2\n push 1", 2, "関数のパラメータが(2個中、2番目)間違っています。"},
+    {"an argument computed from a local", "int", "load int local 0\n push 1\n add", 1, nullptr},
+    {"a computed argument of another type", "string", "load int local 0\n push 1\n sub", 1,
+     "関数のパラメータが(1個中、1番目)間違っています。"},
 };
 
 class call_cases_test : public fusion_cases_test<call_case> {};
@@ -965,6 +980,8 @@ const fault_case fault_cases[] = {
     {"a fused store beyond the frame", "push 1\n push 2\n add\n bad: set_pop int local 3"},
     {"a fused operator without operands", "bad: add\n set_pop int local 0"},
     {"a fused immediate with nothing below it", "push 1\n bad: add"},
+    {"a fused second load of a local beyond the frame", "locals int\n load int local 0\n bad: load int local 5\n push 1\n add"},
+    {"a fused call with more arguments than the frame holds", "locals int\n load int local 0\n push 1\n add\n bad: call $x@T 9"},
     {"a fused store of a local beyond the frame", "locals int\n load int local 0\n bad: set_pop int local 1"},
     {"a fused concatenation past the longest string",
      "locals int string\n push 26\n set_pop int local 0\n pushs \"ab\"\n sets_pop local 1\n"

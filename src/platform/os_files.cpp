@@ -76,7 +76,8 @@ struct folder_entry_name {
 
 struct folder_listing {
     int64_t time_ns = 0;
-    bool settled = false;  // the time lay far enough before the reading to be trusted
+    bool settled = false;     // the time lay far enough before the reading to be trusted
+    uint64_t checked_in = 0;  // the batch (os_files_batch) in which the disk last confirmed it
     std::vector<folder_entry_name> entries;
 };
 
@@ -89,6 +90,8 @@ struct files_cache {
     // is in `folders`): a path in a folder met before resolves only its last component.
     std::unordered_map<std::string, std::pair<std::string, bool>> resolved;
     uint64_t generation = 0;  // counts the times the caches were dropped
+    int batch_depth = 0;      // the os_files_batch objects alive
+    uint64_t batch = 0;       // numbers the batches, the one running while batch_depth > 0
 };
 
 files_cache& cache() {
@@ -140,6 +143,8 @@ int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.t
 const folder_listing* listing_of(files_cache& c, const std::string& dir, bool only_cached = false) {
     auto it = c.listings.find(dir);
     if (only_cached && (it == c.listings.end() || !it->second.settled)) return nullptr;
+    const uint64_t batch = c.batch_depth > 0 ? c.batch : 0;
+    if (batch && it != c.listings.end() && it->second.settled && it->second.checked_in == batch) return &it->second;
     const char* host = dir.empty() ? "." : dir.c_str();
     struct stat st;
     if (::stat(host, &st) != 0) {
@@ -147,12 +152,16 @@ const folder_listing* listing_of(files_cache& c, const std::string& dir, bool on
         return nullptr;
     }
     const int64_t changed = time_ns(st.st_mtim);
-    if (it != c.listings.end() && it->second.settled && it->second.time_ns == changed) return &it->second;
+    if (it != c.listings.end() && it->second.settled && it->second.time_ns == changed) {
+        it->second.checked_in = batch;
+        return &it->second;
+    }
     if (only_cached) return nullptr;
     DIR* d = ::opendir(host);
     if (!d) return nullptr;
     folder_listing l;
     l.time_ns = changed;
+    l.checked_in = batch;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     l.settled = time_ns(now) - changed >= listing_settle_ns;
@@ -275,6 +284,18 @@ std::string resolve_path(std::string_view path, bool* absent) {
 }
 
 }  // namespace
+
+os_files_batch::os_files_batch() {
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    if (c.batch_depth++ == 0) ++c.batch;
+}
+
+os_files_batch::~os_files_batch() {
+    files_cache& c = cache();
+    std::lock_guard hold(c.lock);
+    --c.batch_depth;
+}
 
 std::string os_host_path(std::string_view path) {
     bool absent;

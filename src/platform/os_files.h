@@ -23,6 +23,19 @@
 // converted as written. Empty for an empty path.
 std::string os_host_path(std::string_view path);
 
+// A run of lookups that belong together, such as probing every data-set name at start-up: while
+// one of these lives (on any thread), a folder listing the disk confirmed once answers again without
+// asking the disk, so a hundred names in one folder cost one check of it, not a hundred. What the
+// program itself writes is seen at once as always; an entry another program makes meanwhile may be
+// missed until the batch ends.
+class os_files_batch {
+public:
+    os_files_batch();
+    ~os_files_batch();
+    os_files_batch(const os_files_batch&) = delete;
+    os_files_batch& operator=(const os_files_batch&) = delete;
+};
+
 // Whether a name is a plain relative path that stays inside its folder: not absolute, no drive
 // letter, no "." or ".." component, no empty component. "a\b.png" is contained, "..\x" and "/x" not.
 bool os_path_is_contained(std::string_view path);

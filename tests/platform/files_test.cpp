@@ -211,6 +211,35 @@ TEST(files, remembered_listings_never_hide_new_names) {
     }
 }
 
+// In a batch an old folder is checked once: a name another program adds meanwhile shows only after
+// the batch, while the program's own writes show at once.
+TEST(files, a_batch_checks_each_folder_once) {
+    const uint64_t long_ago = os_file_time_from_unix_ns(978307200ll * 1000000000);
+    temp_folder t;
+    t.write("Data/one.txt", "1");
+    ASSERT_TRUE(os_set_file_time(t.file("Data"), long_ago));
+    {
+        os_files_batch batch;
+        EXPECT_TRUE(os_is_file(t.file("DATA\\ONE.TXT")));
+        t.write("Data/two.txt", "2");  // another program's write: the folder's time moves
+        EXPECT_FALSE(os_is_file(t.file("DATA\\TWO.TXT")));
+        const uint8_t three[] = {'3'};
+        ASSERT_TRUE(os_replace_file(t.file("data\\three.txt"), three, false));
+        EXPECT_TRUE(os_is_file(t.file("DATA\\THREE.TXT")));
+        EXPECT_TRUE(os_is_file(t.file("DATA\\TWO.TXT")));  // the own write made it look again
+    }
+    t.write("Data/four.txt", "4");
+    ASSERT_TRUE(os_set_file_time(t.file("Data"), long_ago));
+    {
+        os_files_batch batch;
+        EXPECT_TRUE(os_is_file(t.file("DATA\\ONE.TXT")));
+        t.write("Data/five.txt", "5");
+        EXPECT_FALSE(os_is_file(t.file("DATA\\FIVE.TXT")));
+    }
+    EXPECT_TRUE(os_is_file(t.file("DATA\\FOUR.TXT")));
+    EXPECT_TRUE(os_is_file(t.file("DATA\\FIVE.TXT")));  // after the batch the disk is asked again
+}
+
 TEST(files, a_folder_made_by_the_program_is_found_through_its_other_spelling) {
     temp_folder t;
     t.write("x", "");

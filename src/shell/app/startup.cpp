@@ -54,8 +54,10 @@ void (*trace_step)(std::string_view) = nullptr;
 
 // Registers one family of sets, "name12" down to "name1" and then "name". Sets that decide the kind
 // of run pass each registration's result to it; sets of archives a fast-read folder may copy have
-// their copy refreshed first.
+// their copy refreshed first. The thirteen names are looked up as one batch of the file layer, so
+// the folders they are sought in are checked once, not once a name.
 void register_family(const char* family, bool sound_only, bool decides = false, bool cached = false) {
+    os_files_batch batch;
     for (int n = 12; n >= 0; --n) {
         std::string name(family);
         if (n) name += std::to_string(n);

@@ -6,7 +6,8 @@
 Runs the program headless in a copy of the game folder (its folders dated an hour back before each
 run, as an installed game's are) until its clock limit of 1 ms, and the empty
 program, RUNS times each (default 30), alternating, and prints the fastest run of each and their
-ratio (below 3 is the aim).
+ratio (below 3 is the aim); then the same for the program run with --version, which loads it with
+its libraries and ends before it starts anything: the floor of the first figure.
 """
 import os
 import shutil
@@ -47,12 +48,15 @@ def main():
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), BRIVEL_PLATFORM="headless",
                    BRIVEL_HEADLESS_LIMIT_MS="1", BRIVEL_HEADLESS_ANSWERS="ok,cancel",
                    BRIVEL_HEADLESS_LOG=os.path.join(work, "headless.log"))
-        ours = theirs = float("inf")
+        ours = theirs = bare = float("inf")
         for _ in range(runs // 5):
             ours = min(ours, fastest([brivel], env, folder, 5, work))
             theirs = min(theirs, fastest([empty], env, folder, 5, work))
+            bare = min(bare, fastest([brivel, "--version"], env, folder, 5, work))
         print(f"{'start (ms)':16} {'brivel':>10} {'empty':>10} {'ratio':>8}")
         print(f"{'demo, headless':16} {ours * 1e3:10.2f} {theirs * 1e3:10.2f} {ours / theirs:8.2f}")
+        # The floor: the program loaded with its libraries and ended before it starts anything.
+        print(f"{'--version':16} {bare * 1e3:10.2f} {theirs * 1e3:10.2f} {bare / theirs:8.2f}")
     finally:
         shutil.rmtree(work)
 

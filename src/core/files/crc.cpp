@@ -1,4 +1,5 @@
 #include "core/files/crc.h"
+#include "platform/os_cpu.h"
 
 #include <cstring>
 
@@ -120,11 +121,6 @@ __attribute__((target("pclmul,sse2"))) uint32_t crc32_folded(uint32_t reg, const
     return crc32_sliced(crc32_sliced(0, last, 16), p, length);
 }
 
-bool cpu_has_clmul() {
-    static const bool has = __builtin_cpu_supports("pclmul");
-    return has;
-}
-
 }  // namespace
 #endif
 
@@ -133,7 +129,7 @@ uint32_t crc32_update(uint32_t reg, const void* bytes, std::size_t length) {
     // Names are short: the plain loop, with nothing to set up.
     if (length < 16) return crc32_bytewise(reg, p, length);
 #if CRC_USE_CLMUL
-    if (length >= clmul_min_length && !portable_forced && cpu_has_clmul()) return crc32_folded(reg, p, length);
+    if (length >= clmul_min_length && !portable_forced && os_cpu_has_clmul()) return crc32_folded(reg, p, length);
 #endif
     return crc32_sliced(reg, p, length);
 }

@@ -20,6 +20,7 @@
 // holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
 // fills lives in the job record of its caller, so the jump skips nothing that needs cleaning up.
 #include "graphics/image/png_decode.h"
+#include "platform/os_cpu.h"
 
 #include <png.h>
 
@@ -133,11 +134,6 @@ void rgb_to_bgr0_plain(const uint8_t* from, uint8_t* to, int64_t count) {
 }
 
 #if PNG_USE_SSSE3
-bool has_ssse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
 // Four pixels per shuffle of a 16-byte load; the load takes 16 bytes for 12, so the last pixels (at
 // least two) go the plain way.
 __attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uint8_t* to, int64_t count) {
@@ -183,7 +179,7 @@ __attribute__((target("ssse3"))) void split_alpha_ssse3(const uint8_t* from, uin
 
 void split_alpha(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
 #if PNG_USE_SSSE3
-    if (has_ssse3()) {
+    if (os_cpu_has_ssse3()) {
         split_alpha_ssse3(from, c, t, count);
         return;
     }
@@ -193,7 +189,7 @@ void split_alpha(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
 
 void rgb_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
 #if PNG_USE_SSSE3
-    if (has_ssse3()) {
+    if (os_cpu_has_ssse3()) {
         rgb_to_bgr0_ssse3(from, to, count);
         return;
     }

@@ -23,6 +23,7 @@
 #include "graphics/page/page_internal.h"
 #include "graphics/page/page_ops.h"
 #include "graphics/page/page_scale.h"
+#include "platform/os_cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,18 +170,11 @@ __attribute__((target("avx2"))) void step_two_avx2(const uint8_t* in, uint8_t* o
 
 using step_two_fn = void (*)(const uint8_t*, uint8_t*, int32_t, int);
 
-#if PAGE_USE_AVX2
-bool cpu_has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
 // The fastest kernel this processor runs, or the one forced (falling back to SSE2 where AVX2 is
 // missing); null for the table-driven loop.
 step_two_fn step_two_kernel(hq_kernel kernel) {
 #if PAGE_USE_AVX2
-    if (cpu_has_avx2() && (kernel == hq_kernel::automatic || kernel == hq_kernel::avx2)) return step_two_avx2;
+    if (os_cpu_has_avx2() && (kernel == hq_kernel::automatic || kernel == hq_kernel::avx2)) return step_two_avx2;
 #endif
 #if PAGE_USE_SSE2
     if (kernel != hq_kernel::table) return step_two_sse2;
@@ -358,7 +352,7 @@ bool hq_kernel_available(hq_kernel kernel) {
     case hq_kernel::sse2: return true;
 #endif
 #if PAGE_USE_AVX2
-    case hq_kernel::avx2: return cpu_has_avx2();
+    case hq_kernel::avx2: return os_cpu_has_avx2();
 #endif
     case hq_kernel::automatic:
     case hq_kernel::table: return true;

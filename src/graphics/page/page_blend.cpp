@@ -12,6 +12,7 @@
 #include "graphics/page/page_internal.h"
 #include "graphics/page/page_ops.h"
 #include "graphics/sprite/sprite.h"
+#include "platform/os_cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,11 +52,6 @@ inline uint32_t load4(const uint8_t* p) {
 int32_t clamp_level(int32_t level) { return std::clamp(level, 0, 255); }
 
 #if PAGE_USE_AVX2
-bool cpu_has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // d := min(255, d + s) on the first n & ~127 bytes, 128 at a time; the count done. The plain add
 // is nothing but loads and stores, so it goes as fast as the caches feed it: wide loads, and the
 // lines 1 KiB ahead asked for early.
@@ -224,7 +220,7 @@ void add_bytes(const uint8_t* s, uint8_t* d, int64_t n, int32_t k) {
 #if PAGE_USE_SSE2
     if (k == 256) {
 #if PAGE_USE_AVX2
-        if (cpu_has_avx2()) i = add_saturate_avx2(s, d, n);
+        if (os_cpu_has_avx2()) i = add_saturate_avx2(s, d, n);
 #endif
         for (; i + 16 <= n; i += 16) store16(d + i, _mm_adds_epu8(load16(d + i), load16(s + i)));
     } else {

@@ -1,7 +1,8 @@
 #include "core/files/crc.h"
-#include "platform/os_cpu.h"
 
 #include <cstring>
+
+#include "platform/os_cpu.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

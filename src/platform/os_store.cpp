@@ -203,7 +203,8 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
         k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }
     if (!same || !k.in_file) mark_changed(folder, k);
-    if (!flush) return true;
+    // Kept for later: true unless a write to this store has already failed in this run.
+    if (!flush) return !write_failure_told;
     write_changed(folder);
     if (!k.changed && k.durable) return true;  // on the disk as it stands since its last flush
     return write_key(folder, k, true);

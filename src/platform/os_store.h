@@ -22,7 +22,8 @@
 std::optional<std::string> os_store_read(std::string_view key, std::string_view name);
 // Writes the value, creating the key. With flush every change made so far is written and this key's
 // file reaches the disk before this returns; false when that fails. Without flush the value is kept
-// for the next of those writes (true unless the key is empty).
+// for the next of those writes (true unless the key is empty or a write to the store has already
+// failed in this run).
 bool os_store_write(std::string_view key, std::string_view name, std::string_view value, bool flush);
 bool os_store_delete_value(std::string_view key, std::string_view name);
 // Deletes the key with every key below it.

@@ -98,6 +98,8 @@ TEST(store, the_first_failed_write_names_the_folder_on_stderr) {
         EXPECT_EQ(os_store_read(key, "a"), "1");
         if (c.replace_stage) os_files_fail_next_replace(c.replace_stage);
         EXPECT_FALSE(os_store_write(key, "b", "2", true));
+        EXPECT_FALSE(os_store_write(key, "c", "3", false)) << "a store known not to take writes";
+        EXPECT_EQ(os_store_read(key, "c"), "3");
         std::string told = testing::internal::GetCapturedStderr();
         const std::string folder = t.host_path() + c.folder + "/k_software/k_brivel_system/k_brivel_runtime";
         EXPECT_EQ(told.find("brivel: settings cannot be saved in the folder " + folder), 0u) << told;

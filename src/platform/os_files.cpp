@@ -60,7 +60,8 @@ std::string engine_name(std::string_view disk) {
 //   - folder listings by host path, each with the folder's modification time when it was read. A
 //     listing answers again only while a stat of the folder gives the same time, and only when that
 //     time lay at least listing_settle_ns before the reading: a change within the file system's
-//     timestamp granularity could otherwise leave the time unchanged.
+//     timestamp granularity could otherwise leave the time unchanged. While an os_files_batch
+//     lives, a listing read or confirmed in it answers without either test.
 //   - the folders that earlier paths went through (a folder and a component to the entry's name on
 //     disk), used without asking the disk again.
 // When the program itself creates, replaces or removes a file or folder, what it knew of that
@@ -142,9 +143,10 @@ int64_t time_ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.t
 // have to be read is not, and nullptr comes back. Called with the cache locked.
 const folder_listing* listing_of(files_cache& c, const std::string& dir, bool only_cached = false) {
     auto it = c.listings.find(dir);
-    if (only_cached && (it == c.listings.end() || !it->second.settled)) return nullptr;
     const uint64_t batch = c.batch_depth > 0 ? c.batch : 0;
-    if (batch && it != c.listings.end() && it->second.settled && it->second.checked_in == batch) return &it->second;
+    // Read or confirmed in the running batch: as fresh as a batch asks, settled or not.
+    if (batch && it != c.listings.end() && it->second.checked_in == batch) return &it->second;
+    if (only_cached && (it == c.listings.end() || !it->second.settled)) return nullptr;
     const char* host = dir.empty() ? "." : dir.c_str();
     struct stat st;
     if (::stat(host, &st) != 0) {

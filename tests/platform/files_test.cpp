@@ -238,6 +238,18 @@ TEST(files, a_batch_checks_each_folder_once) {
     }
     EXPECT_TRUE(os_is_file(t.file("DATA\\FOUR.TXT")));
     EXPECT_TRUE(os_is_file(t.file("DATA\\FIVE.TXT")));  // after the batch the disk is asked again
+
+    // A folder changed a moment ago, whose listing is otherwise read again for each name, is read
+    // once in a batch too.
+    temp_folder fresh;
+    fresh.write("Data/one.txt", "1");
+    {
+        os_files_batch batch;
+        EXPECT_TRUE(os_is_file(fresh.file("DATA\\ONE.TXT")));
+        fresh.write("Data/two.txt", "2");
+        EXPECT_FALSE(os_is_file(fresh.file("DATA\\TWO.TXT")));
+    }
+    EXPECT_TRUE(os_is_file(fresh.file("DATA\\TWO.TXT")));
 }
 
 TEST(files, a_folder_made_by_the_program_is_found_through_its_other_spelling) {

@@ -95,8 +95,11 @@ void frame_resize(frame& f, int32_t w, int32_t h) {
     if (bytes > f.mapped) {
         static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
         const std::size_t length = (bytes + page - 1) / page * page;
+        // The first paint writes the whole frame, so a new mapping has its pages made in one go
+        // rather than one fault each.
         void* p = f.pixels ? ::mremap(f.pixels, f.mapped, length, MREMAP_MAYMOVE)
-                           : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                           : ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                                    -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         f.pixels = static_cast<uint32_t*>(p);
         f.mapped = length;

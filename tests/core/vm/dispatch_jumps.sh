@@ -33,12 +33,14 @@ sites=$(awk '
 
 # Indirect jumps of interpret() through a table of 8-byte entries (the switch tables GCC and clang
 # make are of 4-byte offsets): straight from the table, or through the register just loaded from it.
+# A sanitized build first computes the entry's address to check it, then jumps through that address
+# or loads the entry from it.
 jumps=$(objdump -d --no-show-raw-insn "$object" | awk '
     /^[0-9a-f]+ <_ZN12_GLOBAL__N_19interpretEv(\.cold)?>:/ { inside = 1; next }
     /^[0-9a-f]+ </ { inside = 0 }
     !inside { next }
-    /[ \t]mov +\(%r[a-z0-9]+,%r[a-z0-9]+,8\),%r[a-z0-9]+$/ { n = split($NF, a, ","); loaded[a[n]] = NR }
-    /[ \t]jmp +\*\(%r[a-z0-9]+,%r[a-z0-9]+,8\)$/ { jumps++; next }
+    /[ \t]mov +\(%r[a-z0-9]+(,%r[a-z0-9]+,8)?\),%r[a-z0-9]+$/ { n = split($NF, a, ","); loaded[a[n]] = NR }
+    /[ \t]jmp +\*\(%r[a-z0-9]+(,%r[a-z0-9]+,8)?\)$/ { jumps++; next }
     /[ \t]jmp +\*%r[a-z0-9]+$/ { r = $NF; sub(/^\*/, "", r); if ((r in loaded) && NR - loaded[r] < 8) jumps++ }
     END { print jumps + 0 }')
 

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The program with the headless backend never loads SDL: the sdl backend lives in a module loaded
-# only when it is chosen. The dynamic loader's own trace lists every library the run loads.
+# only when it is chosen. Nor, in a run that shows no movie and draws no text, FFmpeg, fontconfig,
+# FreeType or HarfBuzz, which are modules too. The dynamic loader's own trace lists every library
+# the run loads.
 set -u
 brivel=$1
 dir=$(mktemp -d)
@@ -15,3 +17,10 @@ if grep -q 'libSDL2' loads.txt; then
     echo "the headless run loaded SDL"
     exit 1
 fi
+for library in libavcodec libavformat libfontconfig libfreetype libharfbuzz; do
+    if grep -q "$library" loads.txt; then
+        grep "$library" loads.txt | head -n 3
+        echo "the run loaded $library without a movie or a text"
+        exit 1
+    fi
+done

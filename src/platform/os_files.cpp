@@ -304,6 +304,17 @@ std::string os_host_path(std::string_view path) {
     return resolve_path(path, &absent);
 }
 
+namespace {
+// The status of what an engine path names; none when it names nothing.
+std::optional<struct stat> status_of(std::string_view path) {
+    bool absent;
+    const std::string host = resolve_path(path, &absent);
+    struct stat st;
+    if (host.empty() || absent || ::stat(host.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+}  // namespace
+
 bool os_path_is_contained(std::string_view path) {
     if (path.empty()) return false;
     for (std::string_view c : split_components(path)) {
@@ -333,8 +344,9 @@ os_file os_file_open(std::string_view path, const char* mode) {
 }
 
 bool os_read_file(std::string_view path, std::vector<uint8_t>& bytes, std::size_t limit) {
-    std::string host = os_host_path(path);
-    if (host.empty()) return false;
+    bool absent;
+    const std::string host = resolve_path(path, &absent);
+    if (host.empty() || absent) return false;
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -363,33 +375,25 @@ bool os_read_file(std::string_view path, std::vector<uint8_t>& bytes, std::size_
 }
 
 bool os_is_file(std::string_view path) {
-    struct stat st;
-    bool absent;
-    std::string host = resolve_path(path, &absent);
-    return !host.empty() && !absent && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const std::optional<struct stat> st = status_of(path);
+    return st && S_ISREG(st->st_mode);
 }
 
 bool os_is_folder(std::string_view path) {
-    struct stat st;
-    bool absent;
-    std::string host = resolve_path(path, &absent);
-    return !host.empty() && !absent && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<struct stat> st = status_of(path);
+    return st && S_ISDIR(st->st_mode);
 }
 
 std::optional<uint64_t> os_file_size(std::string_view path) {
-    struct stat st;
-    bool absent;
-    std::string host = resolve_path(path, &absent);
-    if (host.empty() || absent || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return uint64_t(st.st_size);
+    const std::optional<struct stat> st = status_of(path);
+    if (!st || !S_ISREG(st->st_mode)) return std::nullopt;
+    return uint64_t(st->st_size);
 }
 
 std::optional<uint64_t> os_file_time(std::string_view path) {
-    struct stat st;
-    std::string host = os_host_path(path);
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return std::nullopt;
-    int64_t ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return os_file_time_from_unix_ns(ns);
+    const std::optional<struct stat> st = status_of(path);
+    if (!st) return std::nullopt;
+    return os_file_time_from_unix_ns(time_ns(st->st_mtim));
 }
 
 bool os_set_file_time(std::string_view path, uint64_t file_time) {

@@ -26,9 +26,8 @@ std::string os_host_path(std::string_view path);
 // A run of lookups that belong together, such as probing every data-set name at start-up: while
 // one of these lives (on any thread), a folder listing read or confirmed once answers again without
 // asking the disk, even for a folder changed a moment ago, so a hundred names in one folder cost one
-// reading of it, not a hundred. What the
-// program itself writes is seen at once as always; an entry another program makes meanwhile may be
-// missed until the batch ends.
+// reading of it, not a hundred. What the program itself writes is seen at once as always; an entry
+// another program makes meanwhile may be missed until the batch ends.
 class os_files_batch {
 public:
     os_files_batch();

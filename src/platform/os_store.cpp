@@ -6,12 +6,12 @@
 // text drawn in store_file.h.
 //
 // A write that leaves a key's values as they were changes nothing. A write without flush only
-// changes the key in memory and marks it changed; changed keys reach
-// their files together, in the order they first changed, at the next write with flush (before that
-// write's own key, so everything written earlier is on disk when it returns) or at os_store_sync,
-// which the main loop calls at the end of every pass and the exit calls last. A start that sets a
-// dozen values then rewrites each file once instead of a dozen times, and a crash loses at most
-// what the pass it ends in wrote without flush.
+// changes the key in memory and marks it changed; changed keys reach their files together, in the
+// order they first changed, at the next write with flush (before that write's own key, so
+// everything written earlier is on disk when it returns) or at os_store_sync, which the main loop
+// calls at the end of every pass and the exit calls last. A start that sets a dozen values then
+// rewrites each file once instead of a dozen times, and a crash loses at most what the pass it ends
+// in wrote without flush.
 //
 // A store that cannot be written (a read-only or missing configuration folder) keeps working from
 // memory for the rest of the run; the first failed write says so on stderr, naming the folder, so
@@ -226,10 +226,10 @@ bool os_store_delete_key(std::string_view key) {
     std::lock_guard guard(store_lock);
     std::string folder = key_folder(key);
     if (folder.empty()) return false;
-    bool unwritten = false;  // a key of the tree holds values that never reached its file
+    bool held = false;  // a key of the tree holds values that never reached its file
     for (auto it = keys.begin(); it != keys.end();) {
         if (it->first == folder || it->first.starts_with(folder + "/")) {
-            unwritten = unwritten || (it->second.changed && !it->second.values.empty());
+            held = held || (it->second.changed && !it->second.values.empty());
             it = keys.erase(it);
         } else {
             ++it;
@@ -237,7 +237,7 @@ bool os_store_delete_key(std::string_view key) {
     }
     std::error_code ec;
     const bool removed = std::filesystem::remove_all(folder, ec) > 0;
-    return !ec && (removed || unwritten);
+    return !ec && (removed || held);
 }
 
 std::vector<std::string> os_store_value_names(std::string_view key) {

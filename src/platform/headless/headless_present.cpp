@@ -17,9 +17,10 @@
 
 namespace {
 
-// A window's framebuffer. Its pixels live in a mapping of their own that a size change grows in
-// place (the kernel moves pages, it copies none), and pages never written stay untouched: a window
-// that grows by a few rows costs only the pages of those rows.
+// A window's framebuffer. Its pixels live in a mapping of their own, made whole at once (the first
+// paint writes it all), that a size change grows in place (the kernel moves pages, it copies none);
+// the pages a growth adds stay untouched until written, so a window that grows by a few rows costs
+// only the pages of those rows.
 struct frame {
     int32_t width = 0, height = 0;
     uint32_t* pixels = nullptr;
@@ -107,14 +108,13 @@ void frame_resize(frame& f, int32_t w, int32_t h) {
     uint32_t* p = f.pixels;
     // Rows move to their new places: from the last when they spread out, from the first when they
     // close up, so none is overwritten before it has moved. A frame never drawn has nothing to move.
-    if (f.written == 0) {
-    } else if (w > f.width) {
+    if (f.written != 0 && w > f.width) {
         for (int32_t y = kept_h - 1; y >= 0; --y) {
             uint32_t* to = p + std::size_t(y) * std::size_t(w);
             std::memmove(to, p + std::size_t(y) * std::size_t(f.width), std::size_t(kept_w) * sizeof(uint32_t));
             std::fill(to + kept_w, to + w, 0u);
         }
-    } else if (w < f.width) {
+    } else if (f.written != 0 && w < f.width) {
         for (int32_t y = 0; y < kept_h; ++y)
             std::memmove(p + std::size_t(y) * std::size_t(w), p + std::size_t(y) * std::size_t(f.width),
                          std::size_t(w) * sizeof(uint32_t));

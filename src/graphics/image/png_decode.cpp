@@ -20,7 +20,6 @@
 // holding that buffer (decode_steps) keeps no object with a destructor in its frame: everything it
 // fills lives in the job record of its caller, so the jump skips nothing that needs cleaning up.
 #include "graphics/image/png_decode.h"
-#include "platform/os_cpu.h"
 
 #include <png.h>
 
@@ -28,6 +27,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstring>
+
+#include "platform/os_cpu.h"
 
 // The SSSE3 kernel is compiled for that target and chosen at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -134,6 +135,15 @@ void rgb_to_bgr0_plain(const uint8_t* from, uint8_t* to, int64_t count) {
 }
 
 #if PNG_USE_SSSE3
+// Stores 16 bytes of a new row, past the cache when the row allows it (stream: on a 16-byte
+// boundary).
+inline void store_new16(void* to, __m128i v, bool stream) {
+    if (stream)
+        _mm_stream_si128(static_cast<__m128i*>(to), v);
+    else
+        _mm_storeu_si128(static_cast<__m128i*>(to), v);
+}
+
 // Four pixels per shuffle of a 16-byte load; the load takes 16 bytes for 12, so the last pixels (at
 // least two) go the plain way.
 __attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uint8_t* to, int64_t count) {
@@ -141,11 +151,8 @@ __attribute__((target("ssse3"))) void rgb_to_bgr0_ssse3(const uint8_t* from, uin
     const bool stream = (reinterpret_cast<std::uintptr_t>(to) & 15) == 0;
     int64_t x = 0;
     for (; x + 6 <= count; x += 4) {
-        const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x)), order);
-        if (stream)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + 4 * x), v);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), v);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x));
+        store_new16(to + 4 * x, _mm_shuffle_epi8(v, order), stream);
     }
     rgb_to_bgr0_plain(from + 3 * x, to + 4 * x, count - x);
 }
@@ -162,12 +169,7 @@ __attribute__((target("ssse3"))) void split_alpha_ssse3(const uint8_t* from, uin
         __m128i a[4];
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * (x + 4 * i)));
-            auto* to = reinterpret_cast<__m128i*>(c + 4 * (x + 4 * i));
-            const __m128i bgr0 = _mm_shuffle_epi8(v, colour);
-            if (stream)
-                _mm_stream_si128(to, bgr0);
-            else
-                _mm_storeu_si128(to, bgr0);
+            store_new16(c + 4 * (x + 4 * i), _mm_shuffle_epi8(v, colour), stream);
             a[i] = _mm_shuffle_epi8(v, alpha);
         }
         const __m128i alphas = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a[0], a[1]), _mm_unpacklo_epi32(a[2], a[3]));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/files/byte_reader.h"
 #include "platform/os_cpu.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -30,10 +31,6 @@ constexpr std::array<std::array<uint32_t, 256>, 8> crc32_make_slices() {
 }
 constexpr std::array<std::array<uint32_t, 256>, 8> crc32_slices = crc32_make_slices();
 
-inline uint32_t load_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 uint32_t crc32_bytewise(uint32_t reg, const uint8_t* p, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) reg = (reg >> 8) ^ crc32_table[(reg ^ p[i]) & 0xFF];
     return reg;
@@ -42,7 +39,7 @@ uint32_t crc32_bytewise(uint32_t reg, const uint8_t* p, std::size_t length) {
 uint32_t crc32_sliced(uint32_t reg, const uint8_t* p, std::size_t length) {
     const auto& t = crc32_slices;
     for (; length >= 8; length -= 8, p += 8) {
-        const uint32_t lo = reg ^ load_le32(p), hi = load_le32(p + 4);
+        const uint32_t lo = reg ^ load_u32le(p), hi = load_u32le(p + 4);
         reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
               t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }

@@ -197,8 +197,10 @@ bool os_store_write(std::string_view key, std::string_view name, std::string_vie
     bool same = false;  // the key already holds the value: its file needs no new text
     if (store_value* v = find_value(k, name)) {
         same = v->type == store_text_type && v->value == value;
-        v->type = store_text_type;
-        v->value = value;
+        if (!same) {
+            v->type = std::string(store_text_type);
+            v->value = std::string(value);
+        }
     } else {
         k.values.push_back({store_text_type, std::string(name), std::string(value)});
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,12 @@ struct byte_writer {
     void i16(int16_t v) { u16(uint16_t(v)); }
     void i32(int32_t v) { u32(uint32_t(v)); }
     void i64(int64_t v) { u64(uint64_t(v)); }
-    void bytes(std::span<const uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
+    void bytes(std::span<const uint8_t> b) {
+        if (b.empty()) return;
+        const std::size_t at = out.size();
+        out.resize(at + b.size());
+        std::memcpy(out.data() + at, b.data(), b.size());
+    }
     void zeros(std::size_t n) { out.resize(out.size() + n, 0); }
     // A NUL-padded text field of n bytes; the text is cut to n - 1 bytes so one NUL always ends it.
     void text_field(std::string_view text, std::size_t n) {

@@ -52,7 +52,10 @@ int console_set(const builtin_call& call) {
 }
 
 int console_locate(const builtin_call& call) {
-    run_text_escape("l" + escape_hex(arg_int(call, 1)) + escape_hex(arg_int(call, 2)), 1);
+    std::string escape = "l";
+    escape += escape_hex(arg_int(call, 1));
+    escape += escape_hex(arg_int(call, 2));
+    run_text_escape(escape, 1);
     return result(0);
 }
 
@@ -64,7 +67,10 @@ int console_set_pos(const builtin_call& call) {
 
 int console_color(const builtin_call& call) {
     const int32_t colour = arg_int(call, 1), shadow = arg_or(call, 2, -1);
-    run_text_escape("c" + escape_hex(colour) + escape_hex(shadow), 1);
+    std::string escape = "c";
+    escape += escape_hex(colour);
+    escape += escape_hex(shadow);
+    run_text_escape(escape, 1);
     // Set directly as well: a replay ignores the script's own escapes.
     console.style.colour = colour;
     console.style.shadow = shadow;
@@ -72,11 +78,14 @@ int console_color(const builtin_call& call) {
 }
 
 int console_font(const builtin_call& call) {
-    std::string face = arg_text(call, 1);
-    if (env_tategaki()) face = "@" + face;
-    run_text_escape("f" + escape_hex(arg_or(call, 2, -1)) + escape_hex(arg_or(call, 3, -1)) +
-                        escape_hex(arg_or(call, 4, -1)) + escape_hex(arg_or(call, 5, 0)) + face,
-                    1);
+    std::string escape = "f";
+    escape += escape_hex(arg_or(call, 2, -1));
+    escape += escape_hex(arg_or(call, 3, -1));
+    escape += escape_hex(arg_or(call, 4, -1));
+    escape += escape_hex(arg_or(call, 5, 0));
+    if (env_tategaki()) escape += '@';
+    escape += arg_text(call, 1);
+    run_text_escape(escape, 1);
     return result(0);
 }
 

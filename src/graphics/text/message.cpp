@@ -144,15 +144,20 @@ void text_control_op(const char* operand, uint16_t length) {
             pop_values(1);
             break;
         case 'x':
-            escape = "x" + stack_text(1);
+            escape = "x";
+            escape += stack_text(1);
             pop_values(1);
             break;
         case 'f':
-            escape = "f" + hex_of({5, 4, 3, 1}) + (env_tategaki() ? "@" : "") + stack_text(2);
+            escape = "f";
+            escape += hex_of({5, 4, 3, 1});
+            if (env_tategaki()) escape += '@';
+            escape += stack_text(2);
             pop_values(5);
             break;
         case 'g':
-            escape = "g" + hex_of({6, 5, 4, 3, 2, 1});
+            escape = "g";
+            escape += hex_of({6, 5, 4, 3, 2, 1});
             pop_values(6);
             break;
         case 'd': {

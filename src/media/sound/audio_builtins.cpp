@@ -495,7 +495,10 @@ int b_voice(const builtin_call& call) {
     slots().voice.last_name = kept_name(file);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%01d", int(n));
-    run_text_escape("v" + std::string(digits) + file, 1);
+    std::string escape = "v";
+    escape += digits;
+    escape += file;
+    run_text_escape(escape, 1);
     return result(0);
 }
 

@@ -127,7 +127,7 @@ void pcm_convert(std::span<const uint8_t> in, pcm_shape from, pcm_shape to, resa
     };
     uint64_t phase = state.phase;
     for (uint64_t k; (k = phase >> 32) < frames; phase += step) {
-        int32_t a[2], b[2], f[2];
+        int32_t a[2]{}, b[2]{}, f[2];
         at(k, a);
         at(k + 1, b);
         const int64_t t = int64_t(phase & 0xFFFFFFFFu);

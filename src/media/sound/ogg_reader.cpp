@@ -4,7 +4,8 @@
 // A part is located once (container and offset); each block is read by opening the container,
 // seeking to the part's offset plus what was consumed, and closing it again. Decoding a part starts
 // with its three Vorbis header packets; the samples become 16-bit PCM, trunc(f x 32767) limited to
-// 16 bits, channels interleaved.
+// 16 bits, channels interleaved (eight frames at a time with SSE2, the same samples as the plain
+// loop, which finishes each run).
 //
 // At the end of a part: a queued pair takes over when the loop part (or a single file) ended;
 // otherwise the pass is counted and the loop file (or the same file) starts again while the loop
@@ -18,6 +19,11 @@
 #include <cstring>
 
 #include "media/sound/sound_readers_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define OGG_USE_SSE2 1
+#endif
 
 namespace {
 
@@ -86,6 +92,43 @@ int16_t sample_of(float f) {
     return int16_t(v);
 }
 
+#if OGG_USE_SSE2
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// sample_of on four samples, as 32-bit lanes. The product is made in double, as there: 24 bits of
+// sample times 15 of scale are exact, so the truncation sees the true value, never a float product
+// rounded up to the next integer. A sample beyond +-2 is first brought to +-2, which keeps the
+// product within 32 bits; the 16-bit limit of the pack then gives what the clamp gives.
+inline __m128i samples4(const float* p) {
+    __m128 f = _mm_loadu_ps(p);
+    f = _mm_and_ps(f, _mm_cmpord_ps(f, f));  // NaN becomes 0
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-2.0f)), _mm_set1_ps(2.0f));
+    const __m128d scale = _mm_set1_pd(32767.0);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(f), scale));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), scale));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+// Eight samples limited to 16 bits.
+inline __m128i samples8(const float* p) { return _mm_packs_epi32(samples4(p), samples4(p + 4)); }
+
+// The frames in whole groups of eight; the count done.
+int pcm16_from_float_sse2(const float* const* pcm, int channels, int frames, uint8_t* out) {
+    int i = 0;
+    const float* left = pcm[0];
+    if (channels == 1) {
+        for (; i + 8 <= frames; i += 8) store16(out + 2 * i, samples8(left + i));
+    } else if (channels == 2) {
+        const float* right = pcm[1];
+        for (; i + 8 <= frames; i += 8) {
+            const __m128i l = samples8(left + i), r = samples8(right + i);
+            store16(out + 4 * i, _mm_unpacklo_epi16(l, r));
+            store16(out + 4 * i + 16, _mm_unpackhi_epi16(l, r));
+        }
+    }
+    return i;
+}
+#endif
+
 // Runs one packet through the decoder and appends its samples.
 void take_packet(ogg_reader* r, std::vector<uint8_t>& made) {
     if (vorbis_synthesis(&r->block, &r->packet) == 0) vorbis_synthesis_blockin(&r->dsp, &r->block);
@@ -97,13 +140,7 @@ void take_packet(ogg_reader* r, std::vector<uint8_t>& made) {
         const int take = std::min(frames, run);
         std::size_t at = made.size();
         made.resize(at + std::size_t(take) * channels * 2);
-        uint8_t* p = made.data() + at;
-        for (int i = 0; i < take; ++i)
-            for (int c = 0; c < channels; ++c) {
-                int16_t v = sample_of(pcm[c][i]);
-                *p++ = uint8_t(v);
-                *p++ = uint8_t(uint16_t(v) >> 8);
-            }
+        pcm16_from_float(pcm, channels, take, made.data() + at);
         vorbis_synthesis_read(&r->dsp, take);
         r->pass_frames += uint64_t(take);
     }
@@ -176,6 +213,20 @@ ogg_decoded zeros(ogg_reader* r, uint32_t want) {
 }
 
 }  // namespace
+
+void pcm16_from_float(const float* const* pcm, int channels, int frames, uint8_t* out) {
+    int i = 0;
+#if OGG_USE_SSE2
+    i = pcm16_from_float_sse2(pcm, channels, frames, out);
+#endif
+    uint8_t* p = out + std::size_t(i) * std::size_t(channels) * 2;
+    for (; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const int16_t v = sample_of(pcm[c][i]);
+            *p++ = uint8_t(v);
+            *p++ = uint8_t(uint16_t(v) >> 8);
+        }
+}
 
 // Holds the current part's container open until the call that asked for it returns, so that the
 // blocks of one call need one open.

@@ -71,6 +71,9 @@ struct ogg_decoded {
 // 16-bit PCM carrying out the pass rules; the data stays valid until the next call. Null reader:
 // want bytes of silence.
 ogg_decoded ogg_reader_decode(ogg_reader* reader, uint32_t want);
+// Decoded samples (one array of floats per channel) to 16-bit PCM, channels interleaved: each
+// sample trunc(f x 32767) limited to 16 bits, NaN as 0. out holds frames x channels x 2 bytes.
+void pcm16_from_float(const float* const* pcm, int channels, int frames, uint8_t* out);
 // The next at most 4,096 bytes of the current part into buffer: the count, 0 at the part's end, -1
 // when the container cannot be read.
 int32_t ogg_reader_read_file(ogg_reader* reader, uint8_t* buffer);

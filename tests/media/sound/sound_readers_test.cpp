@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -583,6 +586,91 @@ TEST_F(sound_readers, a_container_gone_during_play_gives_silence_and_keeps_the_p
     EXPECT_TRUE(std::all_of(c.data, c.data + c.size, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(s->read_pos, 0);
     EXPECT_EQ(s->stop_time, 0);
+}
+
+// ---- decoded samples to 16-bit PCM ----------------------------------------------------------------
+
+struct sample_case {
+    float in;
+    int16_t out;
+    const char* why;
+};
+const sample_case sample_cases[] = {
+    {1.0f, 32767, "full scale"},
+    {-1.0f, -32767, "full scale below: not -32768"},
+    {1.5f, 32767, "beyond full scale"},
+    {-1.00003f, -32767, "just beyond -1: -32767.98 is cut, not limited"},
+    {-1.0000307f, -32768, "-32768.004 is limited"},
+    {0.5f, 16383, "a fraction is cut"},
+    {-0.5f, -16383, "cut towards 0"},
+    {std::bit_cast<float>(0x38000100u), 0, "x 32767 is 0.99999999907: 1.0 in float"},
+    {std::bit_cast<float>(0x3ef30de6u), 15554, "x 32767 is 15554.99989: 15555.0 in float"},
+    {-std::bit_cast<float>(0x3e7311e6u), -7777, "x 32767 is -7777.99993: -7778.0 in float"},
+    {-0.0f, 0, "negative zero"},
+    {std::numeric_limits<float>::denorm_min(), 0, "subnormal"},
+    {3e9f, 32767, "beyond 32 bits"},
+    {-3e9f, -32768, "beyond 32 bits below"},
+    {std::numeric_limits<float>::infinity(), 32767, "infinity"},
+    {-std::numeric_limits<float>::infinity(), -32768, "minus infinity"},
+    {std::numeric_limits<float>::quiet_NaN(), 0, "NaN"},
+    {-std::numeric_limits<float>::quiet_NaN(), 0, "NaN with the sign set"},
+};
+
+std::vector<int16_t> converted(const std::vector<float>& left, const std::vector<float>& right, int channels) {
+    const float* pcm[2] = {left.data(), right.data()};
+    std::vector<uint8_t> bytes(left.size() * channels * 2 + 1, 0xA5);
+    pcm16_from_float(pcm, channels, int(left.size()), bytes.data());
+    EXPECT_EQ(bytes.back(), 0xA5) << "written past the frames";
+    std::vector<int16_t> out(left.size() * channels);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return out;
+}
+
+// Every case in every place of a run, in both channels and in the frames after the last whole group
+// of eight.
+TEST(pcm16_from_float, edge_values_in_every_place_of_mono_and_stereo) {
+    const std::size_t n = std::size(sample_cases);
+    for (int channels : {1, 2})
+        for (int frames : {1, 7, 8, 9, 16, 23, 40})
+            for (std::size_t shift = 0; shift < n; ++shift) {
+                std::vector<float> left(frames), right(frames);
+                for (int i = 0; i < frames; ++i) {
+                    left[i] = sample_cases[(i + shift) % n].in;
+                    right[i] = sample_cases[(3 * i + shift + 1) % n].in;
+                }
+                const std::vector<int16_t> out = converted(left, right, channels);
+                for (int i = 0; i < frames; ++i) {
+                    const sample_case& l = sample_cases[(i + shift) % n];
+                    const sample_case& r = sample_cases[(3 * i + shift + 1) % n];
+                    EXPECT_EQ(out[i * channels], l.out) << l.why << ", frame " << i << " of " << frames;
+                    if (channels == 2) {
+                        EXPECT_EQ(out[i * 2 + 1], r.out) << r.why << ", frame " << i << " of " << frames;
+                    }
+                }
+            }
+}
+
+// Floats of every kind (spread over all bit patterns) against trunc(f x 32767) limited to 16 bits.
+TEST(pcm16_from_float, matches_the_plain_formula_for_floats_of_every_kind) {
+    std::vector<float> left(1 << 16), right(1 << 16);
+    for (uint32_t i = 0; i < left.size(); ++i) {
+        left[i] = std::bit_cast<float>(i * 2654435761u);
+        right[i] = std::bit_cast<float>(0x3F800000u - (i << 4));  // from 1.0 down, close together
+    }
+    auto plain = [](float f) -> int16_t {
+        if (std::isnan(f)) return 0;
+        return int16_t(std::clamp(std::trunc(double(f) * 32767.0), -32768.0, 32767.0));
+    };
+    const std::vector<int16_t> out = converted(left, right, 2);
+    int wrong = 0;
+    for (std::size_t i = 0; i < left.size() && wrong < 10; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const float f = c ? right[i] : left[i];
+            if (out[2 * i + c] == plain(f)) continue;
+            ++wrong;
+            ADD_FAILURE() << f << " becomes " << out[2 * i + c];
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // dispatcher) on 1280 x 720 pages, each against pixman's nearest operation on the same pages where
 // there is one: the copy against SRC, the level blend and the weighted fill against OVER through a
 // solid mask, the alpha copy and the table transparency against OVER through an a8 mask, the fill
-// against a solid SRC fill, the multiply fill against MULTIPLY with a solid, the reverse against
-// DIFFERENCE with white. Sepia and the mosaics of 8 and 32 have no peer and print their time alone.
-// Single-threaded on both sides; after the table, ours over pixman (below 1: ours is faster).
+// against a solid SRC fill (over the whole page, and inset by a pixel so that its rows lie apart),
+// the multiply fill against MULTIPLY with a solid, the reverse against DIFFERENCE with white. Sepia
+// and the mosaics of 8 and 32 have no peer and print their time alone. Single-threaded on both
+// sides; after the table, ours over pixman (below 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -121,11 +122,10 @@ void peer(benchmark::State& state, pixman_op_t op, bool masked_source, const pix
     set_bytes(state);
 }
 
-void peer_fill(benchmark::State& state) {
+void peer_fill(benchmark::State& state, pixman_box32_t box) {
     scene& s = start();
     pixman_image_t* dst = wrap(*s.destination, PIXMAN_a8r8g8b8);
     const pixman_color_t colour{0x5656, 0x3434, 0x1212, 0xFFFF};
-    const pixman_box32_t box{0, 0, frame_w, frame_h};
     for (auto _ : state) {
         pixman_image_fill_boxes(PIXMAN_OP_SRC, dst, &colour, 1, &box);
         benchmark::ClobberMemory();
@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
     add("alpha_copy/ours", [=](S& st) { ours(st, "grp_extcopy", {{masked}, {0}, {0}, {w}, {h}, {dst}}); });
     add("alpha_copy/pixman", [](S& st) { peer(st, PIXMAN_OP_OVER, true, nullptr, mask_kind::alfa); });
     add("fill/ours", [=](S& st) { ours(st, "grp_boxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}}); });
-    add("fill/pixman", [](S& st) { peer_fill(st); });
+    add("fill/pixman", [](S& st) { peer_fill(st, {0, 0, frame_w, frame_h}); });
+    add("fill_inset/ours", [=](S& st) { ours(st, "grp_boxfill", {{dst}, {1}, {1}, {w - 2}, {h - 2}, {0x123456}}); });
+    add("fill_inset/pixman", [](S& st) { peer_fill(st, {1, 1, frame_w - 1, frame_h - 1}); });
     add("weighted_fill/ours", [=](S& st) {
         ours(st, "grp_extboxfill", {{dst}, {0}, {0}, {w}, {h}, {0x123456}, {127}});
     });

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "graphics/sprite/sprite.h"
 #include "tests/graphics/page/page_fixture.h"
@@ -127,6 +130,23 @@ void ref_multiply(const page& s, page_rect sr, page& d, page_rect dr, int L) {
     ref_bytes(s, sr, d, dr, [&](int sv, int dv, int k) {
         return k == 3 ? uint8_t(dv) : uint8_t((b * dv + (256 - b) * ((dv * (sv + 1)) >> 8)) >> 8);
     });
+}
+
+// The fill pixel by pixel: blue, green, red of the colour (an 8-bit page: its low byte); on 32-bit
+// pages every row takes the fourth bytes of the rect's first row, which itself keeps them.
+void ref_fill_rect(page& p, page_rect rect, uint32_t colour) {
+    if (clip_rect(p, rect)) return;
+    const uint8_t c[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+    for (int32_t y = 0; y < rect.h; ++y)
+        for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
+            uint8_t* d = at(p, x, rect.y + y);
+            if (p.bits == 8) {
+                d[0] = uint8_t(colour);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) d[k] = c[k];
+            if (p.bits == 32) d[3] = at(p, x, rect.y)[3];
+        }
 }
 
 // ---- Random pages: every fast path against its scalar form ---------------------------------------
@@ -467,6 +487,73 @@ TEST(page_fill_rect, fills_clipped_rects_and_invalidates) {
     EXPECT_TRUE(recorder.flagged(*p8));
     page_fill_rect(*p8, {3, 0, 2, 2}, 1);  // nothing left: no invalidation
     EXPECT_FALSE(recorder.flagged(*p8));
+}
+
+// Every byte a page holds, row padding included, in memory order.
+std::vector<uint8_t> memory_of(const page& p) {
+    return {p.pixels.get(), p.pixels.get() + size_t(p.stride) * size_t(p.height)};
+}
+
+struct fill_shape {
+    const char* why;
+    page_rect rect;
+};
+// The rects the fill is tried with on a w x h page.
+std::vector<fill_shape> fill_shapes(int32_t w, int32_t h) {
+    return {
+        {"the whole page: one block", {0, 0, w, h}},
+        {"whole lines inside the page", {0, 1, w, h - 2}},
+        {"larger than the page on every side", {-3, -2, w + 9, h + 5}},
+        {"inset by a pixel", {1, 1, w - 2, h - 2}},
+        {"from x 1 past the right edge", {1, 0, w, h}},
+        {"from x 2 past the right edge", {2, 1, w, h}},
+        {"from x 3 past the right edge", {3, -1, w, h}},
+        {"cut by the left edge", {-2, 1, w, 2}},
+        {"a middle box", {w / 3, 1, w / 2 + 1, h - 1}},
+        {"one column", {w / 2, 0, 1, h}},
+        {"one row", {0, h / 2, w, 1}},
+        {"one row, one pixel short", {0, h - 1, w - 1, 1}},
+        {"the last pixel", {w - 1, h - 1, 1, 1}},
+        {"empty", {0, 0, 0, h}},
+        {"right of the page", {w, 0, 4, h}},
+        {"below the page", {0, h, w, 3}},
+    };
+}
+
+// The fill against its per-pixel form on every depth, both row orders and page widths 1 .. 70, so
+// rows of every length and start address meet the wide copies' heads, bodies and tails, and whole
+// lines meet the block copy. Pages start random, padding included; both must keep the padding,
+// the pixels outside the rect and the alfapage.
+TEST(page_fill_rect, matches_a_plain_per_pixel_fill) {
+    struct page_size {
+        int32_t min_width, max_width, height;
+    };
+    // Short pages at every width, and a tall one of whole lines of 44, 132 and 176 bytes, whose
+    // block takes doubling pieces, then full 64 KiB ones (24- and 32-bit), then one cut short.
+    static const page_size sizes[] = {{1, 70, 5}, {44, 44, 1100}};
+    std::mt19937 rng(2024);
+    for (int32_t bits : {8, 24, 32})
+        for (bool bottom_up : {false, true})
+            for (const page_size& size : sizes)
+                for (int32_t w = size.min_width; w <= size.max_width; ++w)
+                    for (const fill_shape& shape : fill_shapes(w, size.height)) {
+                        const int32_t h = size.height, signed_h = bottom_up ? -h : h;
+                        SCOPED_TRACE(testing::Message() << bits << "-bit " << (bottom_up ? "bottom-up " : "") << w
+                                                        << " x " << h << ", " << shape.why);
+                        held_page p(page_create_depth(w, signed_h, bits, 0));
+                        held_page expected(page_create_depth(w, signed_h, bits, 0));
+                        held_page alfa = new_page(w, h, 8);
+                        for (uint8_t& b : std::span(p->pixels.get(), size_t(p->stride) * size_t(h))) b = uint8_t(rng());
+                        fill_random(*alfa, rng);
+                        p->alfapage = alfa.id;
+                        const std::vector<uint8_t> alfa_before = pixels_of(*alfa);
+                        std::memcpy(expected->pixels.get(), p->pixels.get(), size_t(p->stride) * size_t(h));
+                        const uint32_t colour = 0xE5A1B2C3u ^ uint32_t(w * 0x010203);
+                        ref_fill_rect(*expected, shape.rect, colour);
+                        page_fill_rect(*p, shape.rect, colour);
+                        ASSERT_EQ(memory_of(*p), memory_of(*expected));
+                        ASSERT_EQ(pixels_of(*alfa), alfa_before);
+                    }
 }
 
 TEST(page_blend_rect, weights) {

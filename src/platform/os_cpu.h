@@ -3,7 +3,12 @@
 // are built alone (the fuzz targets) need nothing more.
 #pragma once
 
+// OS_CPU_KERNELS: this compiler builds kernels for those features (each function marked with its
+// target), with the intrinsics included.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OS_CPU_KERNELS 1
+
 inline bool os_cpu_has_ssse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;

@@ -5,11 +5,6 @@
 #include "core/files/byte_reader.h"
 #include "platform/os_cpu.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define CRC_USE_CLMUL 1
-#endif
-
 static_assert(crc32_table[1] == 0x77073096u && crc32_table[255] == 0x2D02EF8Du);
 static_assert(crc32_of("123456789") == 0xCBF43926u);
 static_assert(crc32_of("") == 0);
@@ -50,7 +45,7 @@ bool portable_forced = false;
 
 }  // namespace
 
-#if CRC_USE_CLMUL
+#if OS_CPU_KERNELS
 namespace {
 
 // Carry-less folding. Read 16 bytes little-endian as a 128-bit number V; bit i stands for the term
@@ -126,7 +121,7 @@ uint32_t crc32_update(uint32_t reg, const void* bytes, std::size_t length) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     // Names are short: the plain loop, with nothing to set up.
     if (length < 16) return crc32_bytewise(reg, p, length);
-#if CRC_USE_CLMUL
+#if OS_CPU_KERNELS
     if (length >= clmul_min_length && !portable_forced && os_cpu_has_clmul()) return crc32_folded(reg, p, length);
 #endif
     return crc32_sliced(reg, p, length);

@@ -30,12 +30,6 @@
 
 #include "platform/os_cpu.h"
 
-// The SSSE3 kernel is compiled for that target and chosen at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PNG_USE_SSSE3 1
-#endif
-
 namespace {
 
 // Adam7: the first row and column of each pass and their steps.
@@ -134,7 +128,7 @@ void rgb_to_bgr0_plain(const uint8_t* from, uint8_t* to, int64_t count) {
     }
 }
 
-#if PNG_USE_SSSE3
+#if OS_CPU_KERNELS
 // Stores 16 bytes of a new row, past the cache when the row allows it (stream: on a 16-byte
 // boundary).
 inline void store_new16(void* to, __m128i v, bool stream) {
@@ -180,7 +174,7 @@ __attribute__((target("ssse3"))) void split_alpha_ssse3(const uint8_t* from, uin
 #endif
 
 void split_alpha(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
-#if PNG_USE_SSSE3
+#if OS_CPU_KERNELS
     if (os_cpu_has_ssse3()) {
         split_alpha_ssse3(from, c, t, count);
         return;
@@ -190,7 +184,7 @@ void split_alpha(const uint8_t* from, uint8_t* c, uint8_t* t, int64_t count) {
 }
 
 void rgb_to_bgr0(const uint8_t* from, uint8_t* to, int64_t count) {
-#if PNG_USE_SSSE3
+#if OS_CPU_KERNELS
     if (os_cpu_has_ssse3()) {
         rgb_to_bgr0_ssse3(from, to, count);
         return;

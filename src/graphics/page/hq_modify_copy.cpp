@@ -29,12 +29,6 @@
 #include <emmintrin.h>
 #define PAGE_USE_SSE2 1
 #endif
-// The AVX2 kernels are compiled for that target and chosen at run time; SSE2 is the base.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PAGE_USE_AVX2 1
-#endif
-
 namespace {
 
 constexpr int64_t fix_one = 16384;
@@ -145,7 +139,7 @@ void step_two_sse2(const uint8_t* in, uint8_t* out, int32_t n, int f) {
 }
 #endif
 
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
 __attribute__((target("avx2"))) inline __m256i lerp_avx2(__m256i left, __m256i right, __m256i vf) {
     return _mm256_add_epi16(left, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(right, left), 2), vf));
 }
@@ -173,7 +167,7 @@ using step_two_fn = void (*)(const uint8_t*, uint8_t*, int32_t, int);
 // The fastest kernel this processor runs, or the one forced (falling back to SSE2 where AVX2 is
 // missing); null for the table-driven loop.
 step_two_fn step_two_kernel(hq_kernel kernel) {
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
     if (os_cpu_has_avx2() && (kernel == hq_kernel::automatic || kernel == hq_kernel::avx2)) return step_two_avx2;
 #endif
 #if PAGE_USE_SSE2
@@ -351,7 +345,7 @@ bool hq_kernel_available(hq_kernel kernel) {
 #if PAGE_USE_SSE2
     case hq_kernel::sse2: return true;
 #endif
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
     case hq_kernel::avx2: return os_cpu_has_avx2();
 #endif
     case hq_kernel::automatic:

@@ -18,12 +18,6 @@
 #include <emmintrin.h>
 #define PAGE_USE_SSE2 1
 #endif
-// The AVX2 forms are compiled for that target and chosen at run time; SSE2 is the base.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PAGE_USE_AVX2 1
-#endif
-
 namespace {
 
 #if PAGE_USE_SSE2
@@ -51,7 +45,7 @@ inline uint32_t load4(const uint8_t* p) {
 
 int32_t clamp_level(int32_t level) { return std::clamp(level, 0, 255); }
 
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
 // d := min(255, d + s) on the first n & ~127 bytes, 128 at a time; the count done. The plain add
 // is nothing but loads and stores, so it goes as fast as the caches feed it: wide loads, and the
 // lines 1 KiB ahead asked for early.
@@ -219,7 +213,7 @@ void add_bytes(const uint8_t* s, uint8_t* d, int64_t n, int32_t k) {
     int64_t i = 0;
 #if PAGE_USE_SSE2
     if (k == 256) {
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
         if (os_cpu_has_avx2()) i = add_saturate_avx2(s, d, n);
 #endif
         for (; i + 16 <= n; i += 16) store16(d + i, _mm_adds_epu8(load16(d + i), load16(s + i)));

@@ -8,13 +8,6 @@
 #include "graphics/sprite/sprite.h"
 #include "platform/os_cpu.h"
 
-// The row copy of the fills has an AVX2 form, compiled for that target and chosen at run time;
-// memcpy is the base.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PAGE_USE_AVX2 1
-#endif
-
 void page_copy(const page& source, page_rect source_rect, page& destination, page_rect destination_rect) {
     const int32_t sb = source.bits, db = destination.bits;
     if (sb == db && (sb == 8 || sb == 32)) {
@@ -114,7 +107,7 @@ void fill_first_row32(uint8_t* row, int32_t w, fill_colour c) {
     }
 }
 
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
 // Copies n >= 32 bytes between rows that do not overlap. The stores are aligned, so none of them
 // splits a cache line; the first and last 32 bytes are stored unaligned, overlapping the aligned
 // ones with the same bytes. Rows apart from each other cannot share one large copy, and per row
@@ -140,7 +133,7 @@ __attribute__((target("avx2"))) void copy_row_avx2(uint8_t* d, const uint8_t* s,
 // byte offset within a row.
 void repeat_rows(page& p, page_rect rect, size_t x0, size_t row_bytes) {
     const uint8_t* first = page_row(p, rect.y) + x0;
-#if PAGE_USE_AVX2
+#if OS_CPU_KERNELS
     if (row_bytes >= 32 && os_cpu_has_avx2()) {
         for (int32_t y = 1; y < rect.h; ++y) copy_row_avx2(page_row(p, rect.y + y) + x0, first, row_bytes);
         return;

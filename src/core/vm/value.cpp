@@ -141,7 +141,6 @@ uint32_t string_create_joined(std::string_view left, std::string_view right) {
     auto* s = static_cast<string_object*>(mem_alloc(string_block_bytes(length + 1u)));
     if (!s) return 0;
     s->refcount = 1;
-    s->save_mark = 0;
     s->size = static_cast<uint32_t>(length + 1u);
     char* text = string_chars(s);
     if (!left.empty()) std::memcpy(text, left.data(), left.size());

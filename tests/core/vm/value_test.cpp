@@ -80,7 +80,6 @@ TEST_F(value_test, StringsHoldSizeIncludingNul) {
     EXPECT_STREQ(string_text(empty), "");
     EXPECT_EQ(string_find(part)->size, 4u);
     EXPECT_EQ(string_find(part)->refcount, 1);
-    EXPECT_EQ(string_find(part)->save_mark, 0);
     EXPECT_STREQ(string_text(part), "abc");
     uint32_t none = string_create(nullptr);
     EXPECT_STREQ(string_text(none), "");

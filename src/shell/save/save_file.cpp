@@ -420,16 +420,19 @@ std::vector<uint8_t> save_file_bytes() {
     out.reserve(blob_at + 64 * values + 4096);
     out.resize(blob_at);
     if (thumb) std::memcpy(out.data() + save_header_size, thumbnail_pixels.data(), thumb);
-    std::vector<uint8_t> frames;
-    frames.reserve(snapshot_frames.size() * save_frame_record_size);
-    byte_writer f{frames};
+    // Frame records in place: the name NUL-padded in its 128 zeroed bytes (cut to 127, so one NUL
+    // always ends it), then ten words.
+    uint8_t* frame = out.data() + save_header_size + thumb;
     for (const save_frame_record& r : snapshot_frames) {
-        f.text_field(r.object, 128);
-        for (uint32_t word : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line),
-                              r.on_decide, r.on_cancel, r.on_skip, r.break_target, r.return_hook})
-            f.u32(word);
+        std::memcpy(frame, r.object.data(), std::min<std::size_t>(r.object.size(), 127));
+        uint8_t* word = frame + 128;
+        for (uint32_t v : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line), r.on_decide,
+                           r.on_cancel, r.on_skip, r.break_target, r.return_hook}) {
+            store_u32le(word, v);
+            word += 4;
+        }
+        frame += save_frame_record_size;
     }
-    std::memcpy(out.data() + save_header_size + thumb, frames.data(), frames.size());
     blob_writer blob{out, blob_at};
     std::size_t at = records_at;
     for (std::span<const value_slot> g : groups)

@@ -44,4 +44,10 @@ void* mem_realloc(void* block, std::size_t size) {
 
 void mem_free(void* block) { std::free(block); }
 
+bool mem_reuse() {
+    if (!injected_failure()) return true;
+    out_of_memory("malloc");
+    return false;
+}
+
 void mem_fail_after(int n) { fail_countdown = n; }

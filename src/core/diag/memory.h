@@ -17,5 +17,9 @@ void* mem_realloc(void* block, std::size_t size);
 // Releases a block of mem_alloc or mem_realloc (nullptr is ignored).
 void mem_free(void* block);
 
+// A block an owner takes back from its own list of freed blocks counts as one allocation for the
+// test hook below: false, after mem_alloc's box, when the hook fails this one.
+bool mem_reuse();
+
 // Test hook: the n-th next allocation (1 = the very next) fails; 0 turns it off.
 void mem_fail_after(int n);

@@ -1,6 +1,7 @@
 // Little-endian writing of the files the system makes (read marks, pictures, saves, archives):
 // fields appended one by one to a byte vector, never a record copied from memory.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,3 +38,13 @@ private:
         for (std::size_t k = 0; k < n; ++k) out.push_back(uint8_t(v >> (8 * k)));
     }
 };
+
+// A fixed-position write into room already made (p points at 4 writable bytes): one unaligned store on
+// a little-endian machine, for writers that fill records in place.
+inline void store_u32le(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
+}

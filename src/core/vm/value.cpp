@@ -1,5 +1,7 @@
 #include "core/vm/value.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstring>
 #include <new>
 
@@ -134,14 +136,63 @@ uint32_t string_copy(uint32_t handle) {
 // block that had room for it.
 constexpr std::size_t string_block_bytes(std::size_t size) { return (sizeof(string_object) + size + 15u) & ~std::size_t{15}; }
 
+namespace {
+
+// Freed blocks of short strings, one list per block size (16, 32, ... 256 bytes), each block linked
+// through its first word. A load makes thousands of short strings right after the reset freed as
+// many, and a block taken off a list costs far less than a trip through malloc. A block is filed by
+// string_block_bytes of its last size, which it holds at least. At most string_pool_limit bytes
+// wait in the lists; the rest go back to the allocator. The sanitizers see a waiting block as freed
+// memory, its link word aside.
+constexpr std::size_t string_pool_sizes = 16;
+constexpr std::size_t string_pool_limit = std::size_t{1} << 20;
+struct pooled_block {
+    pooled_block* next;
+};
+pooled_block* string_pool[string_pool_sizes];
+std::size_t string_pool_bytes = 0;
+
+string_object* string_block_alloc(std::size_t bytes) {
+    std::size_t list = bytes / 16 - 1;
+    if (list >= string_pool_sizes || !string_pool[list]) return static_cast<string_object*>(mem_alloc(bytes));
+    if (!mem_reuse()) return nullptr;
+    pooled_block* b = string_pool[list];
+    ASAN_UNPOISON_MEMORY_REGION(b, bytes);
+    string_pool[list] = b->next;
+    string_pool_bytes -= bytes;
+    return reinterpret_cast<string_object*>(b);
+}
+
+void string_block_free(string_object* s) {
+    std::size_t bytes = string_block_bytes(s->size);
+    std::size_t list = bytes / 16 - 1;
+    if (list >= string_pool_sizes || string_pool_bytes + bytes > string_pool_limit) {
+        mem_free(s);
+        return;
+    }
+    string_pool[list] = new (s) pooled_block{string_pool[list]};
+    string_pool_bytes += bytes;
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(s) + sizeof(pooled_block), bytes - sizeof(pooled_block));
+}
+
+void string_pool_clear() {
+    for (pooled_block*& head : string_pool)
+        while (pooled_block* b = head) {
+            head = b->next;
+            mem_free(b);
+        }
+    string_pool_bytes = 0;
+}
+
+}  // namespace
+
 uint32_t string_create_joined(std::string_view left, std::string_view right) {
     // Checked one part at a time, so the sum cannot wrap.
     if (left.size() > string_max_length || right.size() > string_max_length - left.size()) return 0;
     std::size_t length = left.size() + right.size();
-    auto* s = static_cast<string_object*>(mem_alloc(string_block_bytes(length + 1u)));
+    string_object* s = string_block_alloc(string_block_bytes(length + 1u));
     if (!s) return 0;
     s->refcount = 1;
-    s->save_mark = 0;
     s->size = static_cast<uint32_t>(length + 1u);
     char* text = string_chars(s);
     if (!left.empty()) std::memcpy(text, left.data(), left.size());
@@ -200,6 +251,7 @@ void value_objects_clear() {
         if (e.kind != object_kind::free) mem_free(e.block);
     value_objects.clear();
     free_handles.clear();
+    string_pool_clear();
 }
 
 void string_add_ref(uint32_t handle) {
@@ -210,7 +262,7 @@ void string_release(uint32_t handle) {
     string_object* s = string_find(handle);
     if (s && ref_drop(s->refcount)) {
         object_unregister(handle);
-        mem_free(s);
+        string_block_free(s);
     }
 }
 

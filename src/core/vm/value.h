@@ -83,13 +83,11 @@ inline void slot_set_bits(value_slot& s, uint32_t bits) { s.value = bits; }
 
 // A string: header, then size bytes of Shift-JIS text ending in NUL (the empty string has size 1).
 //   refcount   holders (slots and string-array elements)
-//   save_mark  scratch word of the save writer; creation leaves it 0
 struct string_object {
     int32_t refcount;
-    int32_t save_mark;
     uint32_t size;
 };
-static_assert(sizeof(string_object) == 12);
+static_assert(sizeof(string_object) == 8);
 inline char* string_chars(string_object* s) { return reinterpret_cast<char*>(s + 1); }
 inline const char* string_chars(const string_object* s) { return reinterpret_cast<const char*>(s + 1); }
 
@@ -99,8 +97,8 @@ inline const char* string_chars(const string_object* s) { return reinterpret_cas
 // is a null element). Every array object holds at least one element, so element 0 always exists even
 // when a size is 0.
 //   refcount   holders (slots)
-//   save_mark  scratch word of the save writer and of value_clone_for_snapshot: the handle of this
-//              array's copy in the snapshot being taken, 0 while none was made
+//   save_mark  scratch word of value_clone_for_snapshot: the handle of this array's copy in the
+//              snapshot being taken, 0 while none was made
 struct array_object {
     int32_t refcount;
     int32_t save_mark;
@@ -122,9 +120,9 @@ inline uint32_t array_element_count(const array_object* a) { return a->dim_outer
 // in a loop meets it long before memory runs out.
 constexpr std::size_t string_max_length = std::size_t{16} << 20;
 
-// --- Creation. Each returns a new object with refcount 1 and save_mark 0, or handle 0 when memory ran
-// out (mem_alloc has shown its message), a text would exceed string_max_length or the sizes exceed
-// array_max_elements.
+// --- Creation. Each returns a new object with refcount 1 (an array with save_mark 0), or handle 0 when
+// memory ran out (mem_alloc has shown its message), a text would exceed string_max_length or the sizes
+// exceed array_max_elements.
 
 // A string of length bytes copied from text, then a NUL (size = length + 1).
 uint32_t string_create(const char* text, std::size_t length);

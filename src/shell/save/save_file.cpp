@@ -37,16 +37,10 @@ std::optional<staged_save> pending_load;
 std::vector<uint8_t> spare_file;
 save_offset_table spare_table;
 
-// Little-endian words as one load each: the checker and the restorer read a word of every record.
-uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return v;
-}
-void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
-}
+// Little-endian words as one load or store each: the checker, the restorer and the writer reach a
+// word of every record.
+uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) { return load_u32le(b.data() + at); }
+void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) { store_u32le(b.data() + at, v); }
 
 bool magic_ok(std::span<const uint8_t> file) {
     return file.size() >= sizeof save_magic && std::memcmp(file.data(), save_magic, sizeof save_magic) == 0;
@@ -54,15 +48,25 @@ bool magic_ok(std::span<const uint8_t> file) {
 
 // --- Blob writing.
 
-// The blob is appended to out, records placed in one step each; an object's save_mark holds its
-// record's blob offset once written (-1 before), so a shared object costs one look at its own
-// header, never a table lookup. Handles that find no object share one record per kind.
+// Blob offsets of the objects written so far, by handle (entry h - 1), blob_unwritten before. The
+// writer's own table, kept for the next save so that a write allocates none of its own.
+constexpr uint32_t blob_unwritten = 0xFFFFFFFFu;
+std::vector<uint32_t> blob_offsets;
+
+// The blob is appended to out, records placed in one step each. An object's record is written at its
+// first reference and its offset kept in blob_offsets, so a shared object costs one look into a flat
+// table and no object header is marked or cleared. Handles that find no object share one record per
+// kind.
 struct blob_writer {
     std::vector<uint8_t>& out;
     std::size_t base;  // where the blob starts in out
     uint32_t missing[3] = {none, none, none};  // string, number array, string array
 
-    static constexpr uint32_t none = 0xFFFFFFFFu;
+    static constexpr uint32_t none = blob_unwritten;
+
+    blob_writer(std::vector<uint8_t>& into, std::size_t at) : out(into), base(at) {
+        blob_offsets.assign(value_objects.size(), blob_unwritten);
+    }
 
     uint8_t* room(std::size_t n) {
         std::size_t at = out.size();
@@ -74,51 +78,46 @@ struct blob_writer {
     uint32_t put_string(const char* text, uint32_t size) {
         uint32_t at = offset();
         uint8_t* p = room(12 + std::size_t(size));
-        put_u32({p, 12}, 0, 0);
-        put_u32({p, 12}, 4, at);
-        put_u32({p, 12}, 8, size);
+        store_u32le(p, 0);
+        store_u32le(p + 4, at);
+        store_u32le(p + 8, size);
         std::memcpy(p + 12, text, size);
         return at;
     }
     uint32_t string_record(uint32_t handle) {
         string_object* s = string_find(handle);
         if (!s) return missing[0] != none ? missing[0] : (missing[0] = put_string("", 1));
-        if (s->save_mark >= 0) return uint32_t(s->save_mark);
-        uint32_t at = put_string(string_chars(s), s->size);
-        s->save_mark = int32_t(at);
-        return at;
+        uint32_t& written = blob_offsets[handle - 1];
+        if (written == blob_unwritten) written = put_string(string_chars(s), s->size);
+        return written;
     }
 
     uint32_t array_record(uint32_t handle, uint32_t type) {
         bool strings = type == type_string_array;
         array_object* a = array_find(handle, type);
-        if (a && a->save_mark >= 0) return uint32_t(a->save_mark);
+        if (a && blob_offsets[handle - 1] != blob_unwritten) return blob_offsets[handle - 1];
         uint32_t& lost = missing[strings ? 2 : 1];
         if (!a && lost != none) return lost;
         uint32_t at = offset();
         uint32_t n = a ? array_element_count(a) : 1;
         uint8_t* p = room(24 + 4 * std::size_t(n));
-        std::span<uint8_t> head{p, 24};
-        put_u32(head, 0, 0);
-        put_u32(head, 4, at);
-        put_u32(head, 8, a ? a->dim_outer : 1);
-        put_u32(head, 12, a ? a->dim_middle : 1);
-        put_u32(head, 16, a ? a->dim_inner : 1);
-        if (a)
-            a->save_mark = int32_t(at);
-        else
-            lost = at;
+        store_u32le(p, 0);
+        store_u32le(p + 4, at);
+        store_u32le(p + 8, a ? a->dim_outer : 1);
+        store_u32le(p + 12, a ? a->dim_middle : 1);
+        store_u32le(p + 16, a ? a->dim_inner : 1);
+        (a ? blob_offsets[handle - 1] : lost) = at;
         // Number arrays: the elements, then 4 padding bytes; string arrays: 4 reserved bytes, then
         // the element offsets.
         uint8_t* elements = p + (strings ? 24 : 20);
-        put_u32({p + 20 + (strings ? 0 : 4 * std::size_t(n)), 4}, 0, 0);
+        store_u32le(p + 20 + (strings ? 0 : 4 * std::size_t(n)), 0);
         if (!strings) {
             if (!a)
-                put_u32({elements, 4}, 0, 0);
+                store_u32le(elements, 0);
             else if constexpr (std::endian::native == std::endian::little)
                 std::memcpy(elements, array_elements(a), 4 * std::size_t(n));
             else
-                for (uint32_t i = 0; i < n; ++i) put_u32({elements, 4 * std::size_t(n)}, 4 * i, array_elements(a)[i]);
+                for (uint32_t i = 0; i < n; ++i) store_u32le(elements + 4 * std::size_t(i), array_elements(a)[i]);
             return at;
         }
         // Element strings follow the array; each may move out, so positions are kept as indexes.
@@ -126,7 +125,7 @@ struct blob_writer {
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t element = a ? array_elements(a)[i] : 0;
             uint32_t where = element && string_find(element) ? string_record(element) : none;
-            put_u32(out, table + 4 * std::size_t(i), where);
+            store_u32le(out.data() + table + 4 * std::size_t(i), where);
         }
         return at;
     }
@@ -139,26 +138,6 @@ struct blob_writer {
         return slot_scope(v);
     }
 };
-
-// Sets the save_mark of every object the values reach (string-array elements too): -1 before a
-// blob is written, 0 after it, so no offset outlives the writer to be taken for a snapshot copy.
-void blob_marks_set(std::span<const std::span<const value_slot>> groups, int32_t mark) {
-    for (std::span<const value_slot> g : groups)
-        for (const value_slot& v : g) {
-            uint32_t type = slot_type(v);
-            if (type == type_string) {
-                if (string_object* s = string_find(slot_handle(v))) s->save_mark = mark;
-            } else if (type_is_array(type)) {
-                array_object* a = array_find(slot_handle(v), type);
-                if (!a) continue;
-                a->save_mark = mark;
-                if (type != type_string_array) continue;
-                uint32_t n = array_element_count(a);
-                for (uint32_t i = 0; i < n; ++i)
-                    if (string_object* s = string_find(array_elements(a)[i])) s->save_mark = mark;
-            }
-        }
-}
 
 // --- Blob checking.
 
@@ -297,14 +276,12 @@ save_offset_table::place& save_offset_table::find_or_add_below(uint32_t offset, 
 
 void save_blob_build(std::span<const std::span<const value_slot>> groups, std::vector<uint8_t>& blob,
                      std::vector<std::vector<uint32_t>>& third) {
-    blob_marks_set(groups, -1);
     blob_writer w{blob, blob.size()};
     third.assign(groups.size(), {});
     for (std::size_t g = 0; g < groups.size(); ++g) {
         third[g].resize(groups[g].size());
         for (std::size_t i = 0; i < groups[g].size(); ++i) third[g][i] = w.third(groups[g][i]);
     }
-    blob_marks_set(groups, 0);
 }
 
 bool save_blob_valid(std::span<const uint8_t> records, std::span<const uint8_t> blob) {
@@ -443,30 +420,33 @@ std::vector<uint8_t> save_file_bytes() {
     out.reserve(blob_at + 64 * values + 4096);
     out.resize(blob_at);
     if (thumb) std::memcpy(out.data() + save_header_size, thumbnail_pixels.data(), thumb);
-    std::vector<uint8_t> frames;
-    frames.reserve(snapshot_frames.size() * save_frame_record_size);
-    byte_writer f{frames};
+    // Frame records in place: the name NUL-padded in its 128 zeroed bytes (cut to 127, so one NUL
+    // always ends it), then ten words.
+    uint8_t* frame = out.data() + save_header_size + thumb;
     for (const save_frame_record& r : snapshot_frames) {
-        f.text_field(r.object, 128);
-        for (uint32_t word : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line),
-                              r.on_decide, r.on_cancel, r.on_skip, r.break_target, r.return_hook})
-            f.u32(word);
+        std::memcpy(frame, r.object.data(), std::min<std::size_t>(r.object.size(), 127));
+        uint8_t* word = frame + 128;
+        for (uint32_t v : {r.ip, uint32_t(r.base), uint32_t(r.top), uint32_t(r.discard), uint32_t(r.line), r.on_decide,
+                           r.on_cancel, r.on_skip, r.break_target, r.return_hook}) {
+            store_u32le(word, v);
+            word += 4;
+        }
+        frame += save_frame_record_size;
     }
-    std::memcpy(out.data() + save_header_size + thumb, frames.data(), frames.size());
-    blob_marks_set(groups, -1);
     blob_writer blob{out, blob_at};
     std::size_t at = records_at;
     for (std::span<const value_slot> g : groups)
         for (const value_slot& v : g) {
+            // The words are taken before any store: a store to the bytes may alias the slot.
+            uint32_t hash = slot_name_hash(v), type = slot_type(v), bits = slot_bits(v);
             uint32_t third = blob.third(v);
-            std::span<uint8_t> rec(out.data() + at, save_value_record_size);
-            put_u32(rec, 0, slot_name_hash(v));
-            put_u32(rec, 4, slot_type(v));
-            put_u32(rec, 8, third);
-            put_u32(rec, 12, type_holds_object(slot_type(v)) ? 0 : slot_bits(v));
+            uint8_t* rec = out.data() + at;
+            store_u32le(rec, hash);
+            store_u32le(rec + 4, type);
+            store_u32le(rec + 8, third);
+            store_u32le(rec + 12, type_holds_object(type) ? 0 : bits);
             at += save_value_record_size;
         }
-    blob_marks_set(groups, 0);
     save_header_set_int(save_off_blob_size, int32_t(out.size() - blob_at));
     std::memcpy(out.data(), header_bytes.data(), save_header_size);
     return out;

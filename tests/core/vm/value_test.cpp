@@ -80,7 +80,6 @@ TEST_F(value_test, StringsHoldSizeIncludingNul) {
     EXPECT_STREQ(string_text(empty), "");
     EXPECT_EQ(string_find(part)->size, 4u);
     EXPECT_EQ(string_find(part)->refcount, 1);
-    EXPECT_EQ(string_find(part)->save_mark, 0);
     EXPECT_STREQ(string_text(part), "abc");
     uint32_t none = string_create(nullptr);
     EXPECT_STREQ(string_text(none), "");
@@ -427,6 +426,23 @@ TEST_F(value_test, SnapshotTableGrowthRule) {
     snapshot_table_fit(table, 1016);
     EXPECT_EQ(table.capacity(), 1272u);
     EXPECT_EQ(table.size(), 1016u);
+}
+
+// A freed string's block serves the next string of its size, and taking it still counts as an
+// allocation: the failure hook reaches a string made from a reused block too.
+TEST_F(value_test, FreedStringBlocksServeTheNextStringsAndMeetTheFailureHook) {
+    uint32_t first = string_create("fourteen bytes");
+    auto block = reinterpret_cast<std::uintptr_t>(string_find(first));
+    string_release(first);
+    size_t boxes_before = headless_boxes().size();
+    mem_fail_after(1);
+    EXPECT_EQ(string_create("fifteen bytes!!"), 0u);
+    EXPECT_EQ(headless_boxes().size(), boxes_before + 1);
+    uint32_t again = string_create("fifteen bytes!!");
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(string_find(again)), block);
+    EXPECT_STREQ(string_text(again), "fifteen bytes!!");
+    string_release(again);
 }
 
 TEST_F(value_test, AllocationFailureLeavesHandleZero) {

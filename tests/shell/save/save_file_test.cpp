@@ -139,6 +139,45 @@ TEST_F(save_file, a_string_held_by_two_variables_is_written_once_and_loads_share
     EXPECT_EQ(slot_handle(*var(scope_save, "arr")), slot_handle(*var(scope_save, "arr2")));
 }
 
+// Values whose handle finds nothing (an allocation that failed) share one record per kind, written
+// as an empty string and a one-element array, and load as those.
+TEST_F(save_file, values_whose_object_is_missing_share_one_default_record_per_kind) {
+    value_slot v{};
+    for (const char* name : {"s0", "s1"}) {
+        slot_set_object(v, type_string, 0);
+        set_var(scope_save, name, v);
+    }
+    for (const char* name : {"n0", "n1"}) {
+        slot_set_object(v, type_int_array, 0);
+        set_var(scope_save, name, v);
+    }
+    run_to_save_point();
+    ASSERT_TRUE(savefile_save(1));
+    std::vector<uint8_t> f = file_bytes(slot1);
+    std::size_t records = save_header_size + (get32(f, save_off_depth) + 1) * save_frame_record_size;
+    // Save records: s0, s1, n0, n1, a.
+    ASSERT_EQ(get32(f, save_off_save_count), 5u);
+    EXPECT_EQ(get32(f, records + 8), get32(f, records + 16 + 8));
+    EXPECT_EQ(get32(f, records + 32 + 8), get32(f, records + 48 + 8));
+    uint32_t text = get32(f, records + 8), numbers = get32(f, records + 32 + 8);
+    EXPECT_NE(text, numbers);
+    std::size_t blob = records + (get32(f, save_off_save_count) + get32(f, save_off_local_count) +
+                                  get32(f, save_off_stack_count)) * 16;
+    EXPECT_EQ(get32(f, blob + text + 8), 1u);
+    EXPECT_EQ(f[blob + text + 12], 0);
+    for (std::size_t d : {8, 12, 16}) EXPECT_EQ(get32(f, blob + numbers + d), 1u);
+
+    ASSERT_EQ(savefile_load(1), 0);
+    load_in_run_cycle();
+    EXPECT_EQ(slot_handle(*var(scope_save, "s0")), slot_handle(*var(scope_save, "s1")));
+    EXPECT_STREQ(string_text(slot_handle(*var(scope_save, "s0"))), "");
+    const array_object* n = array_find(slot_handle(*var(scope_save, "n1")), type_int_array);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->refcount, 2);
+    EXPECT_EQ(array_element_count(n), 1u);
+    EXPECT_EQ(array_elements(n)[0], 0u);
+}
+
 // Another writer may place records in any order: the first value here reaches the later record,
 // the next two the earlier one, and the load still shares what the file shares.
 TEST_F(save_file, records_reached_out_of_blob_order_load_as_written) {

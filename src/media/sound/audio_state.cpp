@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/files/byte_reader.h"
+#include "core/files/byte_writer.h"
 #include "media/sound/audio_slots.h"
 #include "media/sound/sound_stream.h"
 
@@ -32,9 +33,7 @@ void put_text(std::span<uint8_t> header, std::size_t at, std::size_t field, cons
     std::memcpy(header.data() + at, text.data(), text.size());
 }
 
-void put_i32(std::span<uint8_t> header, std::size_t at, int32_t v) {
-    for (int k = 0; k < 4; ++k) header[at + std::size_t(k)] = uint8_t(uint32_t(v) >> (8 * k));
-}
+void put_i32(std::span<uint8_t> header, std::size_t at, int32_t v) { store_u32le(header.data() + at, uint32_t(v)); }
 
 // A saved name: the bytes before the field's NUL; a field without one reads as empty.
 std::string get_text(std::span<const uint8_t> header, std::size_t at, std::size_t field) {
